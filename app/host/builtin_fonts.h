@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QStringList>
+
+#include "app/host/builtin_files.h"
+
+namespace lumaro::host {
+
+// Registers the fonts under /assets/fonts/ with the application; returns the
+// families that were added.
+QStringList registerBuiltinFonts(const BuiltinFiles& files);
+
+}  // namespace lumaro::host

@@ -1,0 +1,5 @@
+#include "app/host/logging.h"
+
+namespace lumaro::host {
+Q_LOGGING_CATEGORY(lcHost, "lumaro.host")
+}

@@ -1,0 +1,97 @@
+// The composition root: parses the command line, builds the host context and
+// hands ready objects to the window.
+#include <QFont>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QWindow>
+#include <QtQml/QQmlExtensionPlugin>
+#include <cstdio>
+
+#include <lumaro/build_config.h>
+
+#include "app/host/builtin_fonts.h"
+#include "app/host/file_drops.h"
+#include "app/host/host_context.h"
+#include "app/host/logging.h"
+#include "app/host/native_facilities.h"
+#include "app/host/startup_options.h"
+
+Q_IMPORT_QML_PLUGIN(Lumaro_HostPlugin)
+
+namespace {
+
+QString fromView(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+int fail(const QString& message) {
+  std::fprintf(stderr, "lumaro: %s\n", qPrintable(message));
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace lumaro;
+  using lumaro::host::StartupOptions;
+
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+  const auto options = host::parseStartupOptions(arguments, QProcessEnvironment::systemEnvironment(),
+                                                 build::DEVELOPMENT_BUILD);
+  switch (options.action) {
+    case StartupOptions::Action::ShowVersion:
+    case StartupOptions::Action::ShowHelp:
+      std::printf("%s\n", qPrintable(options.message));
+      return 0;
+    case StartupOptions::Action::Fail:
+      return fail(options.message);
+    case StartupOptions::Action::Run:
+      break;
+  }
+
+  QGuiApplication app(argc, argv);
+  QGuiApplication::setApplicationName(fromView(build::PRODUCT_NAME));
+  QGuiApplication::setApplicationVersion(fromView(build::APP_VERSION));
+  QGuiApplication::setOrganizationDomain(fromView(build::APP_IDENTIFIER));
+  QGuiApplication::setDesktopFileName(fromView(build::APP_IDENTIFIER));
+  QQuickStyle::setStyle("Basic");
+
+  host::NativeResources resources;
+  auto outcome = host::buildContextOnThread(host::buildHostContext);
+  if (!outcome.context) return fail(outcome.fatalMessage);
+  const auto& context = *outcome.context;
+  host::NativeFacilities nativeFacilities(context.grantedCalls, resources, host::restartProgram,
+                                          [] { QCoreApplication::exit(0); });
+  host::FileDrops fileDrops;
+
+  const auto families = host::registerBuiltinFonts(context.files);
+  qCInfo(host::lcHost) << "fonts" << families << "store service" << options.apiBase.toString()
+                       << "start path" << options.startPath;
+  QGuiApplication::setFont(QFont(families.contains("Roboto") ? "Roboto" : QString()));
+  QGuiApplication::setWindowIcon(QIcon(context.windowIconResource));
+
+  QQmlApplicationEngine engine;
+  engine.setInitialProperties({
+      {"title", fromView(build::WINDOW_TITLE)},
+      {"width", build::WINDOW_WIDTH},
+      {"height", build::WINDOW_HEIGHT},
+      {"nativeFacilities", QVariant::fromValue(&nativeFacilities)},
+      {"fileDrops", QVariant::fromValue(&fileDrops)},
+      {"initialRoute", options.startPath},
+  });
+  // Every address path is a route of the entry view, never a file to show.
+  engine.load(QUrl("qrc" + context.files.entryResourcePath()));
+  if (engine.rootObjects().isEmpty()) return fail(host::FATAL_RUNNING);
+
+  auto* window = qobject_cast<QWindow*>(engine.rootObjects().first());
+  if (!window) return fail(host::FATAL_RUNNING);
+  if (!build::WINDOW_RESIZABLE) {
+    window->setMinimumSize(window->size());
+    window->setMaximumSize(window->size());
+  }
+  if (build::WINDOW_FULLSCREEN) window->showFullScreen();
+  return QGuiApplication::exec();
+}
