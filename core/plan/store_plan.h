@@ -51,8 +51,8 @@ struct StorePlan {
   std::optional<double> planHeight;
   std::vector<Gondola> gondolas;
   std::vector<PlanDoor> doors;
-  // The stored `gondolas` / `doors` when they were not lists (kept as stored
-  // until normalisation replaces them by empty lists).
+  // The stored `gondolas` / `doors` when they were not lists of objects (kept
+  // as stored until normalisation rebuilds them).
   std::optional<boost::json::value> gondolasAsStored;
   std::optional<boost::json::value> doorsAsStored;
   boost::json::object extra;
@@ -63,8 +63,10 @@ struct StorePlan {
 using StorePlanPtr = std::shared_ptr<const StorePlan>;
 
 // JSON ⇄ model. Known members are written first in the order declared above,
-// then `extra` in its stored order. planFromJson never fails: a non-object
-// gives an empty plan.
+// then `extra` in its stored order. A plan always writes `gondolas` and `doors`
+// (empty lists when absent). Whole numbers are written as integers and
+// non-finite numbers as null. The readers never fail: a non-object gives an
+// empty record.
 StorePlan planFromJson(const boost::json::value& value);
 boost::json::value planToJson(const StorePlan& plan);
 Gondola gondolaFromJson(const boost::json::value& value);
