@@ -31,6 +31,11 @@ inline constexpr std::string_view PRICE_REASON_NEGATIVE = "negative";
 inline constexpr std::string_view PRICE_REASON_MALFORMED = "malformed";
 inline constexpr std::string_view PRICE_REASON_OUT_OF_RANGE = "out_of_range";
 
+// The text without leading and trailing white space: ASCII white space and
+// the Unicode spaces pasted text carries (U+00A0, U+202F, U+2000–U+200A, U+3000,
+// U+FEFF, …). Text is UTF-8. Labels and types are trimmed the same way.
+std::string_view trimWhitespace(std::string_view text);
+
 // The text with one trailing "€" and the white space around it removed, then trimmed.
 std::string stripEuroSuffix(std::string_view text);
 
