@@ -1,36 +1,57 @@
 // lumaro-service: the store service the desktop program talks to.
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
-#include <string_view>
 
 #include <lumaro/build_config.h>
 
-namespace {
-
-constexpr std::string_view USAGE =
-    "Usage: lumaro-service [--help] [--version]\n"
-    "\n"
-    "Lumaro's store service: accounts, stores, snapshots and their live events.\n"
-    "\n"
-    "Options:\n"
-    "  --help       show this text\n"
-    "  --version    print the version\n";
-
-}  // namespace
+#include "server/http_server.h"
+#include "server/service_options.h"
+#include "server/service_routes.h"
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::cout << USAGE;
+  using namespace lumaro::server;
+  namespace asio = boost::asio;
+
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  const auto options = parseServiceOptions(args, [](const char* name) -> std::optional<std::string> {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+  });
+  switch (options.action) {
+    case ServiceOptions::Action::ShowHelp:
+      std::cout << SERVICE_USAGE;
       return 0;
-    }
-    if (arg == "--version") {
+    case ServiceOptions::Action::ShowVersion:
       std::cout << lumaro::build::APP_VERSION << '\n';
       return 0;
-    }
-    std::cerr << "lumaro-service: unknown option " << arg << "\n\n" << USAGE;
+    case ServiceOptions::Action::Fail:
+      std::cerr << "lumaro-service: " << options.message << "\n\n" << SERVICE_USAGE;
+      return 1;
+    case ServiceOptions::Action::Serve:
+      break;
+  }
+
+  try {
+    std::filesystem::create_directories(options.dataDir);
+    asio::io_context io;
+    const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(options.listenHost), options.listenPort);
+    HttpServer server(io, endpoint, handleServiceRequest, std::cerr);
+    server.start();
+
+    asio::signal_set signals(io, SIGINT, SIGTERM);
+    signals.async_wait([&](const boost::system::error_code&, int) { server.stop(); });
+
+    const auto local = server.localEndpoint();
+    std::cout << "listening on " << local.address().to_string() << ':' << local.port() << std::endl;
+    io.run();
+    std::cerr << "lumaro-service: stopped" << std::endl;
+    return 0;
+  } catch (const std::exception& error) {
+    std::cerr << "lumaro-service: " << error.what() << '\n';
     return 1;
   }
-  std::cerr << "lumaro-service: nothing to serve yet\n";
-  return 1;
 }

@@ -1,0 +1,63 @@
+#include "server/service_options.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace lumaro::server {
+namespace {
+
+using Action = ServiceOptions::Action;
+
+struct OptionsCase {
+  std::string name;
+  std::vector<std::string_view> args;
+  std::map<std::string, std::string> environment;
+  Action action;
+  std::string host;
+  int port;
+  std::string dataDir;
+};
+
+class ParseServiceOptions : public ::testing::TestWithParam<OptionsCase> {};
+
+TEST_P(ParseServiceOptions, ReadsFlagsAndEnvironment) {
+  const auto& c = GetParam();
+  const auto options = parseServiceOptions(c.args, [&](const char* name) -> std::optional<std::string> {
+    const auto it = c.environment.find(name);
+    return it == c.environment.end() ? std::nullopt : std::optional<std::string>(it->second);
+  });
+  EXPECT_EQ(options.action, c.action) << options.message;
+  if (c.action != Action::Serve) return;
+  EXPECT_EQ(options.listenHost, c.host);
+  EXPECT_EQ(options.listenPort, c.port);
+  EXPECT_EQ(options.dataDir, c.dataDir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParseServiceOptions,
+    ::testing::Values(
+        OptionsCase{"defaults", {}, {}, Action::Serve, "127.0.0.1", 8787, "lumaro-data"},
+        OptionsCase{"flags", {"--listen", "0.0.0.0:0", "--data", "/tmp/d"}, {}, Action::Serve, "0.0.0.0", 0, "/tmp/d"},
+        OptionsCase{"equalsForm", {"--listen=127.0.0.1:9000", "--data=/x"}, {}, Action::Serve, "127.0.0.1", 9000, "/x"},
+        OptionsCase{"ipv6", {"--listen", "[::1]:8080"}, {}, Action::Serve, "::1", 8080, "lumaro-data"},
+        OptionsCase{"environment",
+                    {},
+                    {{"LUMARO_SERVICE_LISTEN", "127.0.0.1:1234"}, {"LUMARO_SERVICE_DATA", "/srv/lumaro"}},
+                    Action::Serve, "127.0.0.1", 1234, "/srv/lumaro"},
+        OptionsCase{"flagBeatsEnvironment",
+                    {"--listen", "127.0.0.1:5"},
+                    {{"LUMARO_SERVICE_LISTEN", "127.0.0.1:1234"}},
+                    Action::Serve, "127.0.0.1", 5, "lumaro-data"},
+        OptionsCase{"badEnvironmentListen", {}, {{"LUMARO_SERVICE_LISTEN", "nonsense"}}, Action::Fail, "", 0, ""},
+        OptionsCase{"portTooLarge", {"--listen", "127.0.0.1:70000"}, {}, Action::Fail, "", 0, ""},
+        OptionsCase{"portNotNumber", {"--listen", "127.0.0.1:http"}, {}, Action::Fail, "", 0, ""},
+        OptionsCase{"noPort", {"--listen", "127.0.0.1"}, {}, Action::Fail, "", 0, ""},
+        OptionsCase{"missingValue", {"--data"}, {}, Action::Fail, "", 0, ""},
+        OptionsCase{"unknown", {"--frobnicate"}, {}, Action::Fail, "", 0, ""},
+        OptionsCase{"help", {"--help"}, {}, Action::ShowHelp, "", 0, ""},
+        OptionsCase{"version", {"--version"}, {}, Action::ShowVersion, "", 0, ""}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace lumaro::server
