@@ -10,13 +10,16 @@
 
 #include "core/protocol/iso8601.h"
 #include "tools/commands.h"
+#include "tools/price_commands.h"
 
 namespace {
 
 using lumaro::tool::CommandFamily;
 
 // Families add themselves here.
-const std::array<CommandFamily, 0> FAMILIES{};
+const std::array<CommandFamily, 1> FAMILIES{
+    lumaro::tool::PRICE_COMMANDS,
+};
 
 void printUsage(std::ostream& out) {
   out << "Usage: lumaro-tool [--now ISO-8601] COMMAND ...\n"
