@@ -65,7 +65,7 @@ int runPrice(Arguments args, const ToolContext&) {
     printJson(store::pricesAreEqual(args[1], args[2]));
     return 0;
   }
-  throw ToolError("usage:\n" + std::string(USAGE));
+  throw ToolError("usage:\n" + std::string(USAGE.substr(0, USAGE.size() - 1)));
 }
 
 }  // namespace
