@@ -10,6 +10,7 @@
 
 #include "core/protocol/iso8601.h"
 #include "tools/commands.h"
+#include "tools/plan_commands.h"
 #include "tools/price_commands.h"
 
 namespace {
@@ -17,8 +18,9 @@ namespace {
 using lumaro::tool::CommandFamily;
 
 // Families add themselves here.
-const std::array<CommandFamily, 1> FAMILIES{
+const std::array<CommandFamily, 2> FAMILIES{
     lumaro::tool::PRICE_COMMANDS,
+    lumaro::tool::PLAN_COMMANDS,
 };
 
 void printUsage(std::ostream& out) {
