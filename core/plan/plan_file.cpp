@@ -29,10 +29,10 @@ bool endsWithJson(std::string_view name) {
                     [](char expected, char c) { return expected == (c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
 }
 
-// JSON numbers are always finite; anything else is not a number.
+// The member when it is a finite number; the parser reads 1e400 as infinity.
 const json::value* numberMember(const json::object& object, std::string_view key) {
   const auto* member = object.if_contains(key);
-  return member != nullptr && member->is_number() ? member : nullptr;
+  return member != nullptr && member->is_number() && std::isfinite(member->to_number<double>()) ? member : nullptr;
 }
 
 bool isPlanSize(const json::object& object, std::string_view key) {

@@ -62,6 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"numericId", planWith(R"([{"id":7,"type":"gondola"}])"), "gondolas[0].id non valido"},
         RefusalCase{"unknownType", planWith(R"([{"id":"a","type":"banco"}])"), "gondolas[0].type non valido"},
         RefusalCase{"cxBeforeElevation", planWith(R"([{"id":"a","type":"isola","cx":"1"}])"), "gondolas[0].cx non valido"},
+        RefusalCase{"overflowingNumber", planWith(R"([{"id":"a","type":"isola","cx":1e400}])"),
+                    "gondolas[0].cx non valido"},
         RefusalCase{"secondLacksElevation",
                     planWith("[" + FIXTURE + R"(,{"id":"b","type":"wall","cx":1,"cy":2,"width":3,"rotation":0}])"),
                     "gondolas[1].elevation non valido"},
@@ -127,6 +129,7 @@ TEST(LooksLikePlan, NeedsNumericSizesAndAFixtureList) {
   EXPECT_FALSE(looksLikePlan(json::parse(R"({"planWidth":960,"planHeight":"640","gondolas":[]})")));
   EXPECT_FALSE(looksLikePlan(json::parse(R"({"planWidth":960,"planHeight":640,"gondolas":{}})")));
   EXPECT_FALSE(looksLikePlan(json::parse("[]")));
+  EXPECT_FALSE(looksLikePlan(json::parse(R"({"planWidth":1e400,"planHeight":640,"gondolas":[]})")));
 }
 
 TEST(ExtractPlanPayload, PrefersTheValueThenItsPlanMember) {
