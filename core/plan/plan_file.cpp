@@ -3,6 +3,7 @@
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "core/plan/fixture_kinds.h"

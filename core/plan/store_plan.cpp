@@ -3,7 +3,9 @@
 #include <boost/json/array.hpp>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 
 namespace lumaro::plan {
