@@ -1,0 +1,36 @@
+// How transport failures read: the message of each ApiError, decided from the
+// status, the path and what the service answered.
+#pragma once
+
+#include <boost/json/value.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lumaro::protocol {
+
+// Begins, ignoring case, with "<!DOCTYPE html", or with "<html" followed by
+// white space or ">".
+bool looksLikeHtml(std::string_view text);
+
+// No response at all: the failure's own text ("network error" when empty);
+// the browser texts "Load failed" / "Failed to fetch" get the advice to check
+// the server's cross-origin settings.
+std::string networkFailureMessage(std::string_view failureText);
+
+// A status outside 200–299: the body's `error`, else its `message` (non-blank
+// strings), else the trimmed text cut to 200 characters (HTML pages get a
+// fixed sentence), else "API {status}: {path}".
+std::string errorStatusMessage(int status, std::string_view path, std::string_view bodyText,
+                               const std::optional<boost::json::value>& parsedBody);
+
+// A 2xx whose body is text but not JSON.
+std::string nonJsonSuccessMessage(std::string_view path, std::string_view bodyText);
+
+// "API {status}: {path}", the message of a failed binary download.
+std::string statusPathMessage(int status, std::string_view path);
+
+// Parses a response body; blank text or text that is not JSON gives none.
+std::optional<boost::json::value> parseResponseBody(std::string_view bodyText);
+
+}  // namespace lumaro::protocol
