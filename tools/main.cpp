@@ -12,15 +12,17 @@
 #include "tools/commands.h"
 #include "tools/plan_commands.h"
 #include "tools/price_commands.h"
+#include "tools/snapshot_commands.h"
 
 namespace {
 
 using lumaro::tool::CommandFamily;
 
 // Families add themselves here.
-const std::array<CommandFamily, 2> FAMILIES{
+const std::array<CommandFamily, 3> FAMILIES{
     lumaro::tool::PRICE_COMMANDS,
     lumaro::tool::PLAN_COMMANDS,
+    lumaro::tool::SNAPSHOT_COMMANDS,
 };
 
 void printUsage(std::ostream& out) {

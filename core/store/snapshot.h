@@ -1,0 +1,132 @@
+// The store snapshot: all the data of one store that the client edits, as one
+// immutable value. Heavy members are shared, read-only parts, so a change
+// builds a new snapshot that shares everything it did not touch.
+#pragma once
+
+#include <boost/json/array.hpp>
+#include <boost/json/object.hpp>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/plan/store_plan.h"
+#include "core/store/ordered_map.h"
+
+namespace lumaro::store {
+
+inline constexpr std::int64_t SNAPSHOT_VERSION = 1;
+// The external template number assumed when neither a template nor the store names one.
+inline constexpr std::int64_t DEFAULT_EXTERNAL_TEMPLATE_ID = 815;
+inline constexpr std::string_view DEFAULT_STORE_NAME = "Negozio";
+inline constexpr std::string_view DEFAULT_STORE_PLAN_NAME = "Piano";
+// What callers show when a stored snapshot cannot be read at all.
+inline constexpr std::string_view INVALID_SNAPSHOT_MESSAGE = "Snapshot negozio non valido";
+
+// One product of the catalogue. Text members that the store did not give stay
+// absent and are written back absent.
+struct Product {
+  std::string id;
+  std::optional<std::string> name;
+  std::optional<std::string> ean;
+  std::optional<std::string> price;  // display string, "3,49 €"
+  std::optional<std::string> img;    // image URL or data URL
+  std::optional<std::string> brand;
+  std::optional<std::string> internalCode;
+  std::optional<std::string> priceOriginal;        // the price before the pending change
+  std::optional<std::string> priceChangedAt;       // ISO-8601; never empty
+  std::optional<std::string> preferredDeviceType;  // trimmed; never blank
+  std::optional<std::string> priceType;            // "promo" or "default"
+  std::optional<boost::json::object> attributes;   // as received; never empty
+
+  friend bool operator==(const Product&, const Product&) = default;
+};
+
+// One department. Kept as stored: a known member whose stored value is not a
+// string stays in `extra` under its own name, with every unknown member.
+struct Reparto {
+  std::optional<std::string> id;  // "" is the department "Nessun reparto"
+  std::optional<std::string> label;
+  std::optional<std::string> icon;
+  boost::json::object extra;
+
+  friend bool operator==(const Reparto&, const Reparto&) = default;
+};
+
+// One electronic shelf label, kept as stored like Reparto. `productId` is
+// written as null when the label shows no product.
+struct EslTag {
+  std::optional<std::string> id;
+  std::optional<std::string> eslCode;
+  std::optional<std::string> productId;
+  std::optional<std::string> deviceType;
+  std::optional<std::string> templateName;  // member `template`
+  std::optional<std::string> designTemplateId;
+  std::optional<std::string> layoutKey;
+  boost::json::object extra;
+
+  friend bool operator==(const EslTag&, const EslTag&) = default;
+};
+
+// The technical description of one tag type.
+struct DeviceProfile {
+  std::string tagType;
+  double width = 1;
+  double height = 1;
+  std::string colorMode = "bwry";
+  double bpp = 2;
+  std::string scanOrder = "columnUp";
+  std::string bitOrder = "msbFirst";
+  std::vector<double> packetHeader;  // whole numbers
+  std::string bleWriteService;
+  double safeMarginPx = 8;
+
+  friend bool operator==(const DeviceProfile&, const DeviceProfile&) = default;
+};
+
+// A label template of the legacy list; members other than the four typed ones
+// are kept as stored in `extra`.
+struct EslTemplate {
+  std::optional<std::string> id;
+  std::string name;
+  std::int64_t externalTemplateId = DEFAULT_EXTERNAL_TEMPLATE_ID;
+  std::string tagType;
+  boost::json::object extra;
+
+  friend bool operator==(const EslTemplate&, const EslTemplate&) = default;
+};
+
+// Product id → cents sent to the queue and not yet written to the label.
+using EnqueuedPrices = InsertionOrderedMap<std::int64_t>;
+
+using ProductList = std::vector<Product>;
+using ProductListPtr = std::shared_ptr<const ProductList>;
+// Department id → its products; the empty id holds the products without a department.
+using ProductsByReparto = InsertionOrderedMap<ProductListPtr>;
+
+struct StoreSnapshot {
+  std::string storeId;
+  std::string storeName{DEFAULT_STORE_NAME};
+  std::string storePlan{DEFAULT_STORE_PLAN_NAME};
+  std::optional<std::string> storeAvatarUrl;
+  std::optional<std::int64_t> templateId;  // positive
+  plan::StorePlanPtr plan;
+  std::shared_ptr<const std::vector<Reparto>> repartos;
+  std::shared_ptr<const ProductsByReparto> productsByReparto;
+  std::shared_ptr<const std::vector<EslTag>> eslTags;
+  std::shared_ptr<const boost::json::array> designTemplates;  // exactly as received
+  std::shared_ptr<const std::vector<DeviceProfile>> deviceProfiles;
+  std::shared_ptr<const std::vector<EslTemplate>> eslTemplates;
+  std::shared_ptr<const EnqueuedPrices> enqueuedPrices;  // null when the queue is empty
+  std::string updatedAt;                                 // ISO-8601
+
+  // Compares contents, not which parts are shared. A missing part equals an empty one.
+  friend bool operator==(const StoreSnapshot& a, const StoreSnapshot& b);
+};
+
+// A snapshot with every part present and empty: a start for builders.
+StoreSnapshot emptySnapshot();
+
+}  // namespace lumaro::store

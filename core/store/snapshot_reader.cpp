@@ -1,0 +1,354 @@
+#include "core/store/snapshot_reader.h"
+
+#include <boost/json/basic_parser_impl.hpp>
+#include <boost/json/monotonic_resource.hpp>
+#include <boost/json/value_stack.hpp>
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "core/store/migrate_snapshot_parts.h"
+#include "core/store/snapshot_members.h"
+
+namespace lumaro::store {
+namespace {
+
+namespace json = boost::json;
+using json::error_code;
+
+// What the item being captured becomes when it is complete.
+enum class ItemKind { product, tag, discarded };
+
+// Parser events. Everything goes into one JSON tree (`tree_`), except, when
+// `split` is on, the members productsByReparto / productsByCategory (objects)
+// and eslTags (an array) of the top-level object: their items are captured one
+// at a time into a small scratch tree, converted, and the scratch memory is
+// reused; the tree gets an empty placeholder of the same kind instead.
+class SnapshotEvents {
+ public:
+  static constexpr std::size_t max_object_size = json::object::max_size();
+  static constexpr std::size_t max_array_size = json::array::max_size();
+  static constexpr std::size_t max_key_size = json::string::max_size();
+  static constexpr std::size_t max_string_size = json::string::max_size();
+
+  SnapshotEvents(json::storage_ptr treeStorage, bool split, std::int64_t nowMs)
+      : treeStorage_(std::move(treeStorage)), split_(split), nowMs_(nowMs) {}
+
+  bool on_document_begin(error_code&) {
+    tree_.reset(treeStorage_);
+    return true;
+  }
+  bool on_document_end(error_code&) { return true; }
+
+  bool on_object_begin(error_code&) {
+    ++depth_;
+    if (capturing_) return true;
+    if (depth_ == 1) {
+      rootIsObject_ = true;
+    } else if (region_ == Region::none && depth_ == 2 && isProductsKey(topKey_)) {
+      region_ = Region::products;
+      products_.clear();
+    } else if (region_ == Region::products && depth_ == 3) {
+      startCapture(ItemKind::discarded);  // a department that is not a list: no products
+    } else if (region_ == Region::products && depth_ == 4) {
+      startCapture(ItemKind::product);
+    } else if (region_ == Region::tags && depth_ == 3) {
+      startCapture(ItemKind::tag);
+    }
+    return true;
+  }
+
+  bool on_object_end(std::size_t n, error_code&) {
+    if (capturing_) {
+      scratch_.push_object(n);
+      if (depth_ == captureDepth_) finishCapture();
+    } else if (region_ == Region::products && depth_ == 2) {
+      (topKey_ == "productsByReparto" ? parts_.productsByReparto : parts_.productsByCategory) = finishProducts();
+      region_ = Region::none;
+      tree_.push_object(0);
+    } else {
+      tree_.push_object(n);
+    }
+    --depth_;
+    return true;
+  }
+
+  bool on_array_begin(error_code&) {
+    ++depth_;
+    if (capturing_) return true;
+    if (region_ == Region::none && depth_ == 2 && split_ && rootIsObject_ && topKey_ == "eslTags") {
+      region_ = Region::tags;
+      tags_.clear();
+    } else if (region_ == Region::products && depth_ == 3) {
+      // The department's product list: its items are captured one by one.
+    } else if ((region_ == Region::products && depth_ == 4) || (region_ == Region::tags && depth_ == 3)) {
+      startCapture(ItemKind::discarded);  // a list item that is not an object
+    }
+    return true;
+  }
+
+  bool on_array_end(std::size_t n, error_code&) {
+    if (capturing_) {
+      scratch_.push_array(n);
+      if (depth_ == captureDepth_) finishCapture();
+    } else if (region_ == Region::tags && depth_ == 2) {
+      parts_.eslTags = std::move(tags_);
+      tags_ = {};
+      region_ = Region::none;
+      tree_.push_array(0);
+    } else if (region_ == Region::products && depth_ == 3) {
+      // End of one department's list.
+    } else {
+      tree_.push_array(n);
+    }
+    --depth_;
+    return true;
+  }
+
+  bool on_key_part(json::string_view s, std::size_t, error_code&) {
+    if (capturing_) {
+      scratch_.push_chars(s);
+    } else if (region_ == Region::products) {
+      key_.append(s.data(), s.size());
+    } else {
+      if (depth_ == 1) key_.append(s.data(), s.size());
+      tree_.push_chars(s);
+    }
+    return true;
+  }
+
+  bool on_key(json::string_view s, std::size_t, error_code&) {
+    if (capturing_) {
+      scratch_.push_key(s);
+    } else if (region_ == Region::products) {
+      key_.append(s.data(), s.size());
+      // A department named twice keeps its first place and its last list, as a JSON object does.
+      currentList_ = &products_.insertOrAssign(key_, {});
+      key_.clear();
+    } else {
+      if (depth_ == 1) {
+        key_.append(s.data(), s.size());
+        topKey_ = key_;
+        key_.clear();
+      }
+      tree_.push_key(s);
+    }
+    return true;
+  }
+
+  bool on_string_part(json::string_view s, std::size_t, error_code&) {
+    if (capturing_) {
+      scratch_.push_chars(s);
+    } else if (region_ == Region::none) {
+      tree_.push_chars(s);
+    }
+    return true;
+  }
+
+  bool on_string(json::string_view s, std::size_t, error_code&) {
+    if (capturing_) {
+      scratch_.push_string(s);
+    } else if (region_ == Region::none) {
+      tree_.push_string(s);
+    }
+    return true;
+  }
+
+  bool on_number_part(json::string_view s, error_code&) {
+    number_.append(s.data(), s.size());
+    return true;
+  }
+
+  bool on_int64(std::int64_t i, json::string_view, error_code&) {
+    number_.clear();
+    if (capturing_) {
+      scratch_.push_int64(i);
+    } else if (region_ == Region::none) {
+      tree_.push_int64(i);
+    }
+    return true;
+  }
+
+  bool on_uint64(std::uint64_t u, json::string_view, error_code&) {
+    number_.clear();
+    if (capturing_) {
+      scratch_.push_uint64(u);
+    } else if (region_ == Region::none) {
+      tree_.push_uint64(u);
+    }
+    return true;
+  }
+
+  bool on_double(double d, json::string_view s, error_code& ec) {
+    const double exact = exactDouble(d, s);
+    if (!std::isfinite(exact)) {
+      // Beyond double range: JSON has no way to write it back.
+      numberOutOfRange_ = true;
+      ec = json::error::exponent_overflow;
+      return false;
+    }
+    if (capturing_) {
+      scratch_.push_double(exact);
+    } else if (region_ == Region::none) {
+      tree_.push_double(exact);
+    }
+    return true;
+  }
+
+  bool on_bool(bool b, error_code&) {
+    if (capturing_) {
+      scratch_.push_bool(b);
+    } else if (region_ == Region::none) {
+      tree_.push_bool(b);
+    }
+    return true;
+  }
+
+  bool on_null(error_code&) {
+    if (capturing_) {
+      scratch_.push_null();
+    } else if (region_ == Region::none) {
+      tree_.push_null();
+    }
+    return true;
+  }
+
+  bool on_comment_part(json::string_view, error_code&) { return true; }
+  bool on_comment(json::string_view, error_code&) { return true; }
+
+  json::value releaseTree() { return tree_.release(); }
+  bool numberOutOfRange() const { return numberOutOfRange_; }
+  detail::ReadParts releaseParts() { return std::move(parts_); }
+
+ private:
+  enum class Region { none, products, tags };
+
+  bool isProductsKey(std::string_view key) const {
+    return split_ && rootIsObject_ && (key == "productsByReparto" || key == "productsByCategory");
+  }
+
+  // Boost.JSON 1.81 may miss the nearest double by one unit in the last
+  // place; the standard library's reader does not.
+  double exactDouble(double parsed, json::string_view tail) {
+    std::string_view text(tail.data(), tail.size());
+    if (!number_.empty()) {
+      number_.append(tail.data(), tail.size());
+      text = number_;
+    }
+    double exact = parsed;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), exact);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size()) exact = parsed;
+    number_.clear();
+    return exact;
+  }
+
+  void startCapture(ItemKind kind) {
+    capturing_ = true;
+    captureKind_ = kind;
+    captureDepth_ = depth_;
+    scratch_.reset(json::storage_ptr(&scratchMemory_));
+  }
+
+  void finishCapture() {
+    capturing_ = false;
+    {
+      const json::value item = scratch_.release();
+      if (captureKind_ == ItemKind::product && currentList_ != nullptr) {
+        currentList_->push_back(migrateProduct(item.get_object(), nowMs_));
+      } else if (captureKind_ == ItemKind::tag) {
+        tags_.push_back(eslTagFromJson(item.get_object()));
+      }
+    }
+    scratchMemory_.release();
+  }
+
+  ProductsByReparto finishProducts() {
+    ProductsByReparto map;
+    map.reserve(products_.size());
+    for (auto& [repartoId, list] : products_.releaseEntries()) {
+      map.insertOrAssign(repartoId, std::make_shared<const ProductList>(std::move(list)));
+    }
+    currentList_ = nullptr;
+    return map;
+  }
+
+  json::storage_ptr treeStorage_;
+  bool split_;
+  std::int64_t nowMs_;
+
+  json::value_stack tree_;
+  unsigned char scratchBuffer_[16384];
+  json::monotonic_resource scratchMemory_{scratchBuffer_, sizeof scratchBuffer_};
+  json::value_stack scratch_;
+
+  std::size_t depth_ = 0;
+  bool rootIsObject_ = false;
+  Region region_ = Region::none;
+  std::string topKey_;
+  std::string key_;
+  std::string number_;
+
+  bool numberOutOfRange_ = false;
+  bool capturing_ = false;
+  ItemKind captureKind_ = ItemKind::discarded;
+  std::size_t captureDepth_ = 0;
+
+  InsertionOrderedMap<ProductList> products_;
+  ProductList* currentList_ = nullptr;
+  std::vector<EslTag> tags_;
+  detail::ReadParts parts_;
+};
+
+json::parse_options optionsFor(const protocol::JsonLimits& limits) {
+  json::parse_options options;
+  options.max_depth = limits.maxDepth;
+  return options;
+}
+
+// Runs the parser over the whole text; false (with `error`) when it is not one JSON document.
+bool parseAll(json::basic_parser<SnapshotEvents>& parser, std::string_view text, error_code& error) {
+  const std::size_t used = parser.write_some(false, text.data(), text.size(), error);
+  if (!error && used < text.size()) error = json::error::extra_data;
+  return !error;
+}
+
+}  // namespace
+
+std::optional<StoreSnapshot> readSnapshotText(std::string_view text, std::int64_t nowMs,
+                                              const protocol::JsonLimits& limits) {
+  if (text.size() > limits.maxBytes) return std::nullopt;
+  try {
+    // The rest of the tree is small. Shared ownership: a kept value that still
+    // refers to the tree's memory keeps that memory alive.
+    json::basic_parser<SnapshotEvents> parser(optionsFor(limits),
+                                              json::make_shared_resource<json::monotonic_resource>(), true, nowMs);
+    error_code error;
+    if (!parseAll(parser, text, error)) return std::nullopt;
+    const json::value tree = parser.handler().releaseTree();
+    const auto* object = tree.if_object();
+    if (object == nullptr) return std::nullopt;
+    return detail::migrateSnapshotObject(*object, parser.handler().releaseParts(), nowMs);
+  } catch (const std::exception&) {
+    return std::nullopt;  // out of memory: the text cannot be read here
+  }
+}
+
+protocol::JsonParseResult parseJsonExact(std::string_view text, const protocol::JsonLimits& limits) {
+  if (text.size() > limits.maxBytes) {
+    return protocol::JsonParseError{"JSON document too large: " + std::to_string(text.size()) + " bytes, limit " +
+                                    std::to_string(limits.maxBytes)};
+  }
+  try {
+    json::basic_parser<SnapshotEvents> parser(optionsFor(limits), json::storage_ptr(), false, 0);
+    error_code error;
+    if (!parseAll(parser, text, error)) {
+      if (parser.handler().numberOutOfRange()) return protocol::JsonParseError{"invalid JSON: a number is out of range"};
+      return protocol::JsonParseError{"invalid JSON: " + error.message()};
+    }
+    return parser.handler().releaseTree();
+  } catch (const std::exception& failure) {
+    return protocol::JsonParseError{std::string("JSON not read: ") + failure.what()};
+  }
+}
+
+}  // namespace lumaro::store

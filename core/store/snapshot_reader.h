@@ -1,0 +1,31 @@
+// Reading snapshot text from outside (the service, files) straight into a
+// migrated snapshot. The product and label lists, which make up nearly all of
+// a store, are read item by item instead of first becoming one JSON tree, so
+// a store of 200,000 products needs a fraction of the memory; the result is
+// the same as migrateSnapshot of the parsed text.
+//
+// Numbers with a fraction are read exactly (the nearest double), which
+// Boost.JSON 1.81's own parser does not guarantee; so text written by
+// writeSnapshotText reads back as the same numbers and writes as the same bytes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "core/protocol/json_input.h"
+#include "core/store/snapshot.h"
+
+namespace lumaro::store {
+
+// Standard JSON only, within `limits` (size, depth), and no number beyond
+// double range (as parseJsonLimited). None when the text is
+// not such JSON or migrateSnapshot refuses it: callers report
+// INVALID_SNAPSHOT_MESSAGE for both. Never throws.
+std::optional<StoreSnapshot> readSnapshotText(std::string_view text, std::int64_t nowMs,
+                                              const protocol::JsonLimits& limits = {});
+
+// parseJsonLimited with numbers read exactly (see above).
+protocol::JsonParseResult parseJsonExact(std::string_view text, const protocol::JsonLimits& limits = {});
+
+}  // namespace lumaro::store

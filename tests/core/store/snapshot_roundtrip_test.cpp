@@ -1,0 +1,253 @@
+// Snapshot text in and out: the streaming reader against the tree migration,
+// stable writing, exact numbers, limits on hostile input, and the writers.
+#include <gtest/gtest.h>
+
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+#include <string>
+#include <variant>
+
+#include "core/protocol/json_input.h"
+#include "core/store/json_text_writer.h"
+#include "core/store/migrate_snapshot.h"
+#include "core/store/number_text.h"
+#include "core/store/snapshot_json.h"
+#include "core/store/snapshot_reader.h"
+#include "fuzz/snapshot_invariants.h"
+#include "snapshot_samples.h"
+
+namespace lumaro::store {
+namespace {
+
+namespace json = boost::json;
+using samples::NOW_MS;
+
+std::string readAndWrite(std::string_view text) {
+  const auto snapshot = readSnapshotText(text, NOW_MS);
+  return snapshot ? writeSnapshotText(*snapshot) : std::string("<none>");
+}
+
+// ---------------------------------------------------------------- stability and agreement
+
+struct TextCase {
+  std::string name;
+  std::string text;
+};
+
+const std::vector<TextCase>& snapshotTexts() {
+  static const std::vector<TextCase> cases{
+      {"legacy", std::string(samples::LEGACY_SNAPSHOT)},
+      {"current", std::string(samples::CURRENT_SNAPSHOT)},
+      {"minimal", R"({"plan":{},"storeId":"s"})"},
+      {"membersTwice",
+       R"({"storeId":"s","plan":{},"productsByReparto":{"a":[{"id":"1"}]},"eslTags":[{"id":"t1"}],)"
+       R"("productsByReparto":{"b":[{"id":"2"}],"b":[{"id":"3"}]},"eslTags":[{"id":"t2"}]})"},
+      {"laterMemberOfOtherKindWins",
+       R"({"storeId":"s","plan":{},"productsByReparto":{"a":[{"id":"1"}]},"productsByReparto":[],)"
+       R"("productsByCategory":{"c":[{"id":"2"}]},"eslTags":[{"id":"t"}],"eslTags":{}})"},
+      {"legacyBeforeCurrent",
+       R"({"productsByCategory":{"c":[{"id":"2"}]},"storeId":"s","plan":{},"productsByReparto":{"a":[{"id":"1"}]}})"},
+      {"nestedInsideProducts",
+       R"({"storeId":"s","plan":{},"productsByReparto":{"a":[{"id":"1","attributes":{"x":[[{"y":[]}]],"e":"\u0000\"\\"}},)"
+       R"([[{"id":"nested"}]],{"id":"2","name":"\ud83d\ude00 caff\u00e8"}],"b":{"id":{"id":"x"}}}})"},
+      {"numbersOfEveryKind",
+       R"({"storeId":"s","plan":{"planWidth":1e3,"gondolas":[{"id":"g","cx":-0.0,"cy":1e-320,"width":123456789012345678901234}]},)"
+       R"("designTemplates":[0.1,-0,9223372036854775807,-9223372036854775808,18446744073709551615,1e19,-1e19,5e-324,1.7976931348623157e308]})"},
+      {"rootKeysLookLikeOurs", R"({"storeId":"s","plan":{"productsByReparto":{"a":[{"id":"p"}]},"eslTags":[1]}})"},
+  };
+  return cases;
+}
+
+class SnapshotText : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(SnapshotText, HoldsEveryInvariant) {
+  EXPECT_EQ(fuzz::checkSnapshotInvariants(GetParam().text), "");
+  EXPECT_NE(readAndWrite(GetParam().text), "<none>");
+}
+
+TEST_P(SnapshotText, WrittenOnceIsStableThrough) {
+  // The same snapshot, read from the tree that the program's JSON input gives.
+  auto parsed = protocol::parseJsonLimited(GetParam().text);
+  ASSERT_TRUE(std::holds_alternative<json::value>(parsed));
+  const auto migrated = migrateSnapshot(std::get<json::value>(parsed), NOW_MS);
+  ASSERT_TRUE(migrated);
+  const std::string once = writeSnapshotText(*migrated);
+  EXPECT_EQ(readAndWrite(once), once);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SnapshotText, ::testing::ValuesIn(snapshotTexts()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(SnapshotReader, DuplicateMembersKeepTheirFirstPlaceAndLastValue) {
+  const auto snapshot = readSnapshotText(snapshotTexts()[3].text, NOW_MS);
+  ASSERT_TRUE(snapshot);
+  const std::string written = writeSnapshotText(*snapshot);
+  EXPECT_NE(written.find(R"("productsByReparto":{"b":[{"id":"3"}]})"), std::string::npos) << written;
+  EXPECT_NE(written.find(R"("eslTags":[{"id":"t2","productId":null}])"), std::string::npos) << written;
+}
+
+TEST(SnapshotReader, LaterMemberOfAnotherKindReplacesTheListRead) {
+  const auto snapshot = readSnapshotText(snapshotTexts()[4].text, NOW_MS);
+  ASSERT_TRUE(snapshot);
+  const std::string written = writeSnapshotText(*snapshot);
+  EXPECT_NE(written.find(R"("productsByReparto":{"c":[{"id":"2"}]})"), std::string::npos) << written;
+  EXPECT_NE(written.find(R"("eslTags":[])"), std::string::npos) << written;
+}
+
+TEST(SnapshotReader, NumbersAreReadExactly) {
+  // Boost.JSON 1.81 reads this number one unit off; the snapshot must not drift on each save.
+  const std::string text =
+      R"({"storeId":"s","plan":{"gondolas":[{"id":"g","cx":523705588974.33997,"cy":7.436486465295713e-15}]}})";
+  const std::string written = readAndWrite(text);
+  EXPECT_NE(written.find(R"("cx":523705588974.33997,"cy":7.436486465295713e-15)"), std::string::npos) << written;
+}
+
+// ---------------------------------------------------------------- hostile and broken input
+
+struct RefusedCase {
+  std::string name;
+  std::string text;
+  protocol::JsonLimits limits;
+};
+
+class RefusedText : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedText, ReadsAsNoSnapshot) {
+  EXPECT_FALSE(readSnapshotText(GetParam().text, NOW_MS, GetParam().limits).has_value());
+  EXPECT_TRUE(std::holds_alternative<protocol::JsonParseError>(parseJsonExact(GetParam().text, GetParam().limits)));
+}
+
+std::string nested(std::string_view open, std::string_view close, std::size_t depth, std::string_view inner) {
+  std::string text;
+  for (std::size_t i = 0; i < depth; ++i) text += open;
+  text += inner;
+  for (std::size_t i = 0; i < depth; ++i) text += close;
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedText,
+    ::testing::Values(
+        RefusedCase{"empty", "", {}}, RefusedCase{"truncated", R"({"storeId":"s","plan":{)", {}},
+        RefusedCase{"trailingData", R"({"storeId":"s","plan":{}} {})", {}},
+        RefusedCase{"nan", R"({"storeId":"s","plan":{"planWidth":NaN}})", {}},
+        RefusedCase{"infinity", R"({"storeId":"s","plan":{},"enqueuedPrices":{"p":Infinity}})", {}},
+        RefusedCase{"numberBeyondDouble", R"({"storeId":"s","plan":{},"enqueuedPrices":{"p":1e400}})", {}},
+        RefusedCase{"numberBeyondDoubleInsideAProduct",
+                    R"({"storeId":"s","plan":{},"productsByReparto":{"a":[{"id":"p","x":-1e999}]}})", {}},
+        RefusedCase{"comment", R"({"storeId":"s",/* c */"plan":{}})", {}},
+        RefusedCase{"trailingComma", R"({"storeId":"s","plan":{},})", {}},
+        RefusedCase{"invalidUtf8", "{\"storeId\":\"s\xff\",\"plan\":{}}", {}},
+        RefusedCase{"tooLarge", R"({"storeId":"s","plan":{}})", {.maxBytes = 10, .maxDepth = 64}},
+        RefusedCase{"tooDeepInPlan",
+                    R"({"storeId":"s","plan":{"x":)" + nested("[", "]", 70, "0") + "}}", {}},
+        RefusedCase{"tooDeepInsideAProduct",
+                    R"({"storeId":"s","plan":{},"productsByReparto":{"a":[{"attributes":)" +
+                        nested(R"({"a":)", "}", 70, "0") + "}]}}",
+                    {}},
+        RefusedCase{"hostileNesting", std::string(1'000'000, '['), {}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(SnapshotReader, LargeButSaneInputIsRead) {
+  std::string text = R"({"storeId":"s","plan":{},"productsByReparto":{)";
+  for (int department = 0; department < 200; ++department) {
+    if (department > 0) text += ',';
+    text += "\"d" + std::to_string(department) + "\":[";
+    for (int product = 0; product < 50; ++product) {
+      if (product > 0) text += ',';
+      text += R"({"id":"p)" + std::to_string(department * 50 + product) + R"(","price":"1,00 €"})";
+    }
+    text += ']';
+  }
+  text += R"(},"designTemplates":[{"name":")" + std::string(200'000, 'x') + R"("}],"eslTags":[)";
+  for (int i = 0; i < 10'000; ++i) text += (i > 0 ? ",null" : "null");
+  text += "]}";
+
+  const auto snapshot = readSnapshotText(text, NOW_MS);
+  ASSERT_TRUE(snapshot);
+  EXPECT_EQ(snapshot->productsByReparto->size(), 200u);
+  EXPECT_EQ(snapshot->productsByReparto->find("d199")->get()->at(49).id, "p9999");
+  EXPECT_TRUE(snapshot->eslTags->empty());
+  EXPECT_EQ(readAndWrite(writeSnapshotText(*snapshot)), writeSnapshotText(*snapshot));
+}
+
+TEST(SnapshotReader, DepthAtTheLimitIsRead) {
+  // Root object, plan, designTemplates array: 2 levels, then 62 nested arrays.
+  const std::string text = R"({"storeId":"s","plan":{},"designTemplates":)" + nested("[", "]", 63, "1") + "}";
+  EXPECT_TRUE(readSnapshotText(text, NOW_MS, {.maxBytes = 1 << 20, .maxDepth = 64}).has_value());
+  EXPECT_FALSE(readSnapshotText(text, NOW_MS, {.maxBytes = 1 << 20, .maxDepth = 63}).has_value());
+}
+
+// ---------------------------------------------------------------- writers
+
+struct NumberCase {
+  double number;
+  std::string text;
+};
+
+class NumberText : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(NumberText, IsWrittenAsJavaScriptWritesIt) { EXPECT_EQ(numberText(GetParam().number), GetParam().text); }
+
+INSTANTIATE_TEST_SUITE_P(Table, NumberText,
+                         ::testing::Values(NumberCase{384, "384"}, NumberCase{3.49, "3.49"}, NumberCase{-0.0, "0"},
+                                           NumberCase{0.1 + 0.2, "0.30000000000000004"},
+                                           NumberCase{1.5707963267948966, "1.5707963267948966"},
+                                           NumberCase{1e20, "100000000000000000000"}, NumberCase{1e21, "1e+21"},
+                                           NumberCase{-1.5e300, "-1.5e+300"}, NumberCase{0.000001, "0.000001"},
+                                           NumberCase{1.5e-7, "1.5e-7"}, NumberCase{5e-324, "5e-324"},
+                                           NumberCase{8051277182755, "8051277182755"}));
+
+TEST(NumberValueText, GivesDigitsForNumbersAndNothingElse) {
+  EXPECT_EQ(numberValueText(json::value(std::int64_t{-42})), "-42");
+  EXPECT_EQ(numberValueText(json::value(std::uint64_t{18446744073709551615u})), "18446744073709551615");
+  EXPECT_EQ(numberValueText(json::value(2.5)), "2.5");
+  EXPECT_EQ(numberValueText(json::value(std::numeric_limits<double>::infinity())), std::nullopt);
+  EXPECT_EQ(numberValueText(json::value("7")), std::nullopt);
+  EXPECT_EQ(textOf(nullptr), std::nullopt);
+}
+
+TEST(JsonTextWriter, EscapesWhatJsonRequiresAndNothingElse) {
+  std::string out;
+  JsonTextWriter writer(out);
+  writer.beginObject();
+  writer.key("k\"\\");
+  std::string text = "\b\f\n\r\t\x01\x1f/\xC3\xA8\xE2\x80\xA8";
+  text += '\0';
+  writer.string(text);
+  writer.key("n");
+  writer.number(std::numeric_limits<double>::quiet_NaN());
+  writer.endObject();
+  EXPECT_EQ(out, "{\"k\\\"\\\\\":\"\\b\\f\\n\\r\\t\\u0001\\u001f/\xC3\xA8\xE2\x80\xA8\\u0000\",\"n\":null}");
+}
+
+TEST(JsonTextWriter, PiecesHandedOnAddUpToTheWholeText) {
+  const auto snapshot = readSnapshotText(samples::CURRENT_SNAPSHOT, NOW_MS);
+  ASSERT_TRUE(snapshot);
+  std::string buffer;
+  std::string received;
+  std::size_t pieces = 0;
+  JsonTextWriter writer(
+      buffer,
+      [&](std::string_view piece) {
+        received += piece;
+        ++pieces;
+      },
+      64);
+  writeSnapshotText(*snapshot, writer);
+  writer.finish();
+  EXPECT_TRUE(buffer.empty());
+  EXPECT_GT(pieces, 10u);
+  EXPECT_EQ(received, samples::CURRENT_SNAPSHOT);
+}
+
+TEST(SnapshotToJson, IsTheWrittenTextAsAValue) {
+  const auto snapshot = readSnapshotText(samples::LEGACY_SNAPSHOT, NOW_MS);
+  ASSERT_TRUE(snapshot);
+  auto parsed = parseJsonExact(writeSnapshotText(*snapshot));
+  ASSERT_TRUE(std::holds_alternative<json::value>(parsed));
+  EXPECT_EQ(snapshotToJson(*snapshot), std::get<json::value>(parsed));
+}
+
+}  // namespace
+}  // namespace lumaro::store
