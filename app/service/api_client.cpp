@@ -1,0 +1,87 @@
+#include "app/service/api_client.h"
+
+#include <QNetworkReply>
+#include <memory>
+#include <qcoro/qcoronetworkreply.h>
+#include <stdexcept>
+
+#include "core/protocol/api_error.h"
+#include "core/protocol/api_messages.h"
+
+namespace lumaro::service {
+namespace {
+
+std::string toStd(const QString& text) { return text.toStdString(); }
+
+bool hasHeader(const ApiRequest& request, const QByteArray& name) {
+  for (const auto& [key, value] : request.headers) {
+    if (key.compare(name, Qt::CaseInsensitive) == 0) return true;
+  }
+  return false;
+}
+
+// The status of the answer, or none when no answer was received.
+std::optional<int> responseStatus(QNetworkReply& reply) {
+  const auto status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (!status.isValid()) return std::nullopt;
+  return status.toInt();
+}
+
+}  // namespace
+
+ApiClient::ApiClient(QNetworkAccessManager& network, QUrl apiBase, ApiTokenStore& tokens)
+    : network_(network), apiBase_(std::move(apiBase)), tokens_(tokens) {}
+
+QCoro::Task<QNetworkRequest> ApiClient::buildRequest(const QString& path, const ApiRequest& request,
+                                                     bool jsonBody) {
+  QNetworkRequest networkRequest(QUrl(apiBase_.toString() + path));
+  networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+  for (const auto& [name, value] : request.headers) networkRequest.setRawHeader(name, value);
+  if (jsonBody && request.body && !hasHeader(request, "Content-Type")) {
+    networkRequest.setRawHeader("Content-Type", "application/json");
+  }
+  const auto token = co_await tokens_.getApiToken();
+  if (token) networkRequest.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+  co_return networkRequest;
+}
+
+QCoro::Task<std::optional<boost::json::value>> ApiClient::apiFetch(QString path, ApiRequest request) {
+  const auto networkRequest = co_await buildRequest(path, request, true);
+  std::unique_ptr<QNetworkReply> reply(
+      request.body ? network_.sendCustomRequest(networkRequest, request.method, *request.body)
+                   : network_.sendCustomRequest(networkRequest, request.method));
+  co_await reply.get();
+
+  const auto status = responseStatus(*reply);
+  if (!status) throw protocol::ApiError(protocol::networkFailureMessage(toStd(reply->errorString())), 0);
+
+  const QByteArray text = reply->readAll();
+  const std::string_view textView(text.constData(), static_cast<std::size_t>(text.size()));
+  auto body = protocol::parseResponseBody(textView);
+  const auto pathText = toStd(path);
+  if (*status < 200 || *status > 299) {
+    auto message = protocol::errorStatusMessage(*status, pathText, textView, body);
+    throw protocol::ApiError(message, *status, std::move(body));
+  }
+  if (!body && !text.trimmed().isEmpty()) {
+    throw protocol::ApiError(protocol::nonJsonSuccessMessage(pathText, textView), *status);
+  }
+  co_return body;
+}
+
+QCoro::Task<ApiBlob> ApiClient::apiFetchBlob(QString path, ApiRequest request) {
+  const auto networkRequest = co_await buildRequest(path, request, false);
+  std::unique_ptr<QNetworkReply> reply(
+      request.body ? network_.sendCustomRequest(networkRequest, request.method, *request.body)
+                   : network_.sendCustomRequest(networkRequest, request.method));
+  co_await reply.get();
+
+  const auto status = responseStatus(*reply);
+  if (!status) throw std::runtime_error(toStd(reply->errorString()));
+  if (*status < 200 || *status > 299) {
+    throw protocol::ApiError(protocol::statusPathMessage(*status, toStd(path)), *status);
+  }
+  co_return ApiBlob{reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toString()};
+}
+
+}  // namespace lumaro::service

@@ -1,0 +1,5 @@
+#include "app/service/logging.h"
+
+namespace lumaro::service {
+Q_LOGGING_CATEGORY(lcService, "lumaro.service")
+}

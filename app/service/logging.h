@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+namespace lumaro::service {
+// Never log tokens, passwords or request headers here.
+Q_DECLARE_LOGGING_CATEGORY(lcService)
+}

@@ -1,0 +1,139 @@
+#include "app/service/api_client.h"
+
+#include "support/await_task.h"
+#include <QTcpServer>
+#include <boost/json/parse.hpp>
+#include <gtest/gtest.h>
+
+#include "core/protocol/api_error.h"
+#include "fake_secret_store.h"
+#include "support/scripted_http_responder.h"
+
+namespace lumaro::service {
+namespace {
+
+using testing::ScriptedAnswer;
+
+class ApiClientTest : public ::testing::Test {
+ protected:
+  testing::ScriptedHttpResponder responder;
+  testing::FakeSecretStore secrets;
+  ApiTokenStore tokens{secrets, [](const QString&) {}};
+  QNetworkAccessManager network;
+  ApiClient client{network, QUrl(responder.baseUrl().toString() + "/api"), tokens};
+
+  // The ApiError the call fails with; fails the test when it succeeds.
+  protocol::ApiError fetchError(const QString& path, ApiRequest request = {}) {
+    try {
+      testing::awaitTask(client.apiFetch(path, std::move(request)));
+    } catch (const protocol::ApiError& error) {
+      return error;
+    }
+    ADD_FAILURE() << "expected an ApiError for " << path.toStdString();
+    return protocol::ApiError("", -1);
+  }
+};
+
+struct FailureCase {
+  std::string name;
+  ScriptedAnswer answer;
+  int status;
+  std::string message;
+  bool hasBody;
+};
+
+class ApiFetchFailure : public ApiClientTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ApiFetchFailure, TurnsTheAnswerIntoAnItalianError) {
+  const auto& c = GetParam();
+  responder.answer("/api/me", c.answer);
+  const auto error = fetchError("/me");
+  EXPECT_EQ(error.status(), c.status);
+  EXPECT_EQ(std::string(error.what()), c.message);
+  EXPECT_EQ(error.body().has_value(), c.hasBody);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ApiFetchFailure,
+    ::testing::Values(
+        FailureCase{"notFoundJson", {404, "application/json", R"({"error":"Not found"})"}, 404, "Not found", true},
+        FailureCase{"htmlBadGateway", {502, "text/html", "<!DOCTYPE html><html><body>502</body></html>"}, 502,
+                    "API 502: risposta non JSON. Riprova.", false},
+        FailureCase{"longPlainText", {500, "text/plain", QByteArray(300, 'x')}, 500, std::string(200, 'x'), false},
+        FailureCase{"blankErrorWithMessage",
+                    {400, "application/json", R"({"error":" ","message":"Campo mancante"})"}, 400,
+                    "Campo mancante", true},
+        FailureCase{"emptyError", {500, "application/json", ""}, 500, "API 500: /me", false},
+        FailureCase{"okAsText", {200, "text/plain", "ok"}, 200, "API risposta non JSON su /me.", false},
+        FailureCase{"truncatedJson", {200, "application/json", R"({"user":{"id":)"}, 200,
+                    "API risposta non JSON su /me.", false}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(ApiClientTest, EmptySuccessGivesNoneAndJsonIsParsed) {
+  responder.answer("/api/empty", {204, "application/json", ""});
+  responder.answer("/api/me", {200, "application/json", R"({"user":{"id":"u1"}})"});
+  EXPECT_EQ(testing::awaitTask(client.apiFetch("/empty")), std::nullopt);
+  EXPECT_EQ(testing::awaitTask(client.apiFetch("/me")), boost::json::parse(R"({"user":{"id":"u1"}})"));
+}
+
+TEST_F(ApiClientTest, SendsTheTokenAndTheJsonContentTypeOnlyWithABody) {
+  secrets.secrets.insert(TOKEN_KEY, "tok-123");
+  responder.answer("/api/stores/s1", {200, "application/json", "{}"});
+  testing::awaitTask(client.apiFetch("/stores/s1", {.method = "DELETE", .body = QByteArray(R"({"a":1})")}));
+  testing::awaitTask(client.apiFetch("/stores/s1", {.method = "POST"}));
+  testing::awaitTask(client.apiFetch("/stores/s1", {.method = "PUT", .body = QByteArray("x"), .headers = {{"content-type", "text/plain"}}}));
+
+  const auto& requests = responder.requests();
+  ASSERT_EQ(requests.size(), 3);
+  EXPECT_EQ(requests[0].method, "DELETE");
+  EXPECT_EQ(requests[0].headers.value("content-type"), "application/json");
+  EXPECT_EQ(requests[0].headers.value("authorization"), "Bearer tok-123");
+  EXPECT_EQ(requests[0].body, R"({"a":1})");
+  EXPECT_EQ(requests[1].method, "POST");
+  EXPECT_FALSE(requests[1].headers.contains("content-type"));
+  EXPECT_EQ(requests[2].headers.value("content-type"), "text/plain");
+}
+
+TEST_F(ApiClientTest, WithoutAReadableTokenSendsNoAuthorization) {
+  secrets.secrets.insert(TOKEN_KEY, "tok-123");
+  secrets.readable = false;
+  responder.answer("/api/me", {200, "application/json", "{}"});
+  testing::awaitTask(client.apiFetch("/me"));
+  ASSERT_EQ(responder.requests().size(), 1);
+  EXPECT_FALSE(responder.requests().first().headers.contains("authorization"));
+}
+
+TEST_F(ApiClientTest, NoAnswerIsStatusZeroWithTheFailureText) {
+  QTcpServer closed;
+  closed.listen(QHostAddress::LocalHost, 0);
+  const auto port = closed.serverPort();
+  closed.close();
+  ApiClient unreachable{network, QUrl(QString("http://127.0.0.1:%1/api").arg(port)), tokens};
+  try {
+    testing::awaitTask(unreachable.apiFetch("/me"));
+    FAIL() << "expected an ApiError";
+  } catch (const protocol::ApiError& error) {
+    EXPECT_EQ(error.status(), 0);
+    EXPECT_EQ(std::string(error.what()), "Connection refused");
+  }
+}
+
+TEST_F(ApiClientTest, BlobGivesBytesOrTheStatusMessage) {
+  responder.answer("/api/stores/s1/design-templates/d1/preview", {200, "image/png", QByteArray("\x89PNG\r\n", 6)});
+  responder.answer("/api/stores/s1/design-templates/d2/preview", {500, "application/json", R"({"error":"x"})"});
+
+  const auto blob = testing::awaitTask(client.apiFetchBlob("/stores/s1/design-templates/d1/preview"));
+  EXPECT_EQ(blob.bytes, QByteArray("\x89PNG\r\n", 6));
+  EXPECT_EQ(blob.contentType, "image/png");
+  try {
+    testing::awaitTask(client.apiFetchBlob("/stores/s1/design-templates/d2/preview"));
+    FAIL() << "expected an ApiError";
+  } catch (const protocol::ApiError& error) {
+    EXPECT_EQ(error.status(), 500);
+    EXPECT_EQ(std::string(error.what()), "API 500: /stores/s1/design-templates/d2/preview");
+    EXPECT_FALSE(error.body().has_value());
+  }
+}
+
+}  // namespace
+}  // namespace lumaro::service

@@ -1,0 +1,41 @@
+// A tiny HTTP/1.1 responder on 127.0.0.1 that gives canned answers, for the
+// answers a well-behaved store service never gives. It records every request.
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QTcpServer>
+#include <QUrl>
+
+namespace lumaro::testing {
+
+struct ScriptedAnswer {
+  int status = 200;
+  QByteArray contentType = "application/json";
+  QByteArray body;
+};
+
+struct RecordedRequest {
+  QByteArray method;
+  QByteArray path;
+  QHash<QByteArray, QByteArray> headers;  // names lower-cased
+  QByteArray body;
+};
+
+class ScriptedHttpResponder : public QObject {
+ public:
+  ScriptedHttpResponder();
+  void answer(const QByteArray& path, ScriptedAnswer answer);  // path without query
+  QUrl baseUrl() const;  // http://127.0.0.1:PORT
+  const QList<RecordedRequest>& requests() const { return requests_; }
+
+ private:
+  void serve(QTcpSocket* socket);
+
+  QTcpServer server_;
+  QHash<QByteArray, ScriptedAnswer> answers_;
+  QList<RecordedRequest> requests_;
+};
+
+}  // namespace lumaro::testing
