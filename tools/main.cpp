@@ -13,16 +13,20 @@
 #include "tools/plan_commands.h"
 #include "tools/price_commands.h"
 #include "tools/snapshot_commands.h"
+#include "tools/table_commands.h"
 
 namespace {
 
 using lumaro::tool::CommandFamily;
 
 // Families add themselves here.
-const std::array<CommandFamily, 3> FAMILIES{
+const std::array<CommandFamily, 6> FAMILIES{
     lumaro::tool::PRICE_COMMANDS,
     lumaro::tool::PLAN_COMMANDS,
     lumaro::tool::SNAPSHOT_COMMANDS,
+    lumaro::tool::TABLE_COMMANDS,
+    lumaro::tool::PRICES_COMMANDS,
+    lumaro::tool::TAGS_COMMANDS,
 };
 
 void printUsage(std::ostream& out) {
