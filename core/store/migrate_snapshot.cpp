@@ -132,7 +132,11 @@ std::optional<StoreSnapshot> migrateSnapshotObject(const json::object& stored, R
 std::optional<StoreSnapshot> migrateSnapshot(const json::value& stored, std::int64_t nowMs) {
   const auto* object = stored.if_object();
   if (object == nullptr) return std::nullopt;
-  return detail::migrateSnapshotObject(*object, {}, nowMs);
+  try {
+    return detail::migrateSnapshotObject(*object, {}, nowMs);
+  } catch (const std::exception&) {
+    return std::nullopt;  // out of memory: the snapshot cannot be read here
+  }
 }
 
 }  // namespace lumaro::store

@@ -15,7 +15,7 @@ namespace lumaro::store {
 // a number counts as its digits) or has no `plan` object; callers then report
 // INVALID_SNAPSHOT_MESSAGE. Bad members never fail the whole: they are
 // defaulted or dropped. `nowMs` makes new product ids and the `updatedAt` of
-// a snapshot that has none.
+// a snapshot that has none. Never throws.
 std::optional<StoreSnapshot> migrateSnapshot(const boost::json::value& stored, std::int64_t nowMs);
 
 }  // namespace lumaro::store

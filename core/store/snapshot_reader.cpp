@@ -3,6 +3,7 @@
 #include <boost/json/basic_parser_impl.hpp>
 #include <boost/json/monotonic_resource.hpp>
 #include <boost/json/value_stack.hpp>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -31,8 +32,8 @@ class SnapshotEvents {
   static constexpr std::size_t max_key_size = json::string::max_size();
   static constexpr std::size_t max_string_size = json::string::max_size();
 
-  SnapshotEvents(json::storage_ptr treeStorage, bool split, std::int64_t nowMs)
-      : treeStorage_(std::move(treeStorage)), split_(split), nowMs_(nowMs) {}
+  SnapshotEvents(json::storage_ptr treeStorage, bool split, std::int64_t nowMs, std::string_view text = {})
+      : treeStorage_(std::move(treeStorage)), split_(split), nowMs_(nowMs), text_(text) {}
 
   bool on_document_begin(error_code&) {
     tree_.reset(treeStorage_);
@@ -119,6 +120,7 @@ class SnapshotEvents {
 
   bool on_key(json::string_view s, std::size_t, error_code&) {
     if (capturing_) {
+      if (captureKind_ == ItemKind::tag) lastTagKeyAt_ = offsetOf(s);
       scratch_.push_key(s);
     } else if (region_ == Region::products) {
       key_.append(s.data(), s.size());
@@ -130,6 +132,7 @@ class SnapshotEvents {
         key_.append(s.data(), s.size());
         topKey_ = key_;
         key_.clear();
+        if (topKey_ == "eslTags") tagsStartAt_ = offsetOf(s);
       }
       tree_.push_key(s);
     }
@@ -256,10 +259,36 @@ class SnapshotEvents {
       if (captureKind_ == ItemKind::product && currentList_ != nullptr) {
         currentList_->push_back(migrateProduct(item.get_object(), nowMs_));
       } else if (captureKind_ == ItemKind::tag) {
+        if (tags_.size() == tags_.capacity()) reserveTags();
         tags_.push_back(eslTagFromJson(item.get_object()));
       }
     }
     scratchMemory_.release();
+  }
+
+  // Where a string the parser hands over lies in the text; npos when it was
+  // copied out (it had escapes or crossed a buffer).
+  std::size_t offsetOf(json::string_view s) const {
+    const char* at = s.data();
+    if (text_.empty() || at < text_.data() || at >= text_.data() + text_.size()) return std::string_view::npos;
+    return static_cast<std::size_t>(at - text_.data());
+  }
+
+  // A store's label list is one long array: growing it by doubling would
+  // write it twice over into fresh memory. Once a few labels are read, their
+  // average size in the text tells how many can still follow; room for that
+  // many (never in use, so never touched, when fewer come) is made at once.
+  void reserveTags() {
+    constexpr std::size_t FIRST = 256;
+    const std::size_t count = tags_.size();
+    std::size_t wanted = count < FIRST ? FIRST : count * 2;
+    if (count >= FIRST && tagsStartAt_ != std::string_view::npos && lastTagKeyAt_ != std::string_view::npos &&
+        lastTagKeyAt_ > tagsStartAt_) {
+      const std::size_t bytesPerTag = std::max<std::size_t>(1, (lastTagKeyAt_ - tagsStartAt_) / count);
+      const std::size_t estimate = count + (text_.size() - lastTagKeyAt_) / bytesPerTag + 16;
+      wanted = std::clamp(estimate, count + count / 4, count * 64);
+    }
+    tags_.reserve(wanted);
   }
 
   ProductsByReparto finishProducts() {
@@ -296,6 +325,9 @@ class SnapshotEvents {
   InsertionOrderedMap<ProductList> products_;
   ProductList* currentList_ = nullptr;
   std::vector<EslTag> tags_;
+  std::string_view text_;
+  std::size_t tagsStartAt_ = std::string_view::npos;
+  std::size_t lastTagKeyAt_ = std::string_view::npos;
   detail::ReadParts parts_;
 };
 
@@ -320,8 +352,8 @@ std::optional<StoreSnapshot> readSnapshotText(std::string_view text, std::int64_
   try {
     // The rest of the tree is small. Shared ownership: a kept value that still
     // refers to the tree's memory keeps that memory alive.
-    json::basic_parser<SnapshotEvents> parser(optionsFor(limits),
-                                              json::make_shared_resource<json::monotonic_resource>(), true, nowMs);
+    json::basic_parser<SnapshotEvents> parser(
+        optionsFor(limits), json::make_shared_resource<json::monotonic_resource>(), true, nowMs, text);
     error_code error;
     if (!parseAll(parser, text, error)) return std::nullopt;
     const json::value tree = parser.handler().releaseTree();

@@ -102,6 +102,12 @@ TEST(SnapshotReader, NumbersAreReadExactly) {
   EXPECT_NE(written.find(R"("cx":523705588974.33997,"cy":7.436486465295713e-15)"), std::string::npos) << written;
 }
 
+TEST(SnapshotReader, ZeroWithAHugeExponentIsZero) {
+  // Boost.JSON 1.81 alone reads 0e400 as NaN.
+  const std::string written = readAndWrite(R"({"storeId":"s","plan":{"planWidth":0e400,"planHeight":-0.0e-999}})");
+  EXPECT_NE(written.find(R"("plan":{"planWidth":0,"planHeight":0,)"), std::string::npos) << written;
+}
+
 // ---------------------------------------------------------------- hostile and broken input
 
 struct RefusedCase {
@@ -159,15 +165,18 @@ TEST(SnapshotReader, LargeButSaneInputIsRead) {
     }
     text += ']';
   }
-  text += R"(},"designTemplates":[{"name":")" + std::string(200'000, 'x') + R"("}],"eslTags":[)";
+  text += R"(},"eslTags":[)";
   for (int i = 0; i < 10'000; ++i) text += (i > 0 ? ",null" : "null");
-  text += "]}";
+  // Enough labels for the list to be sized from the text, and a big member after them.
+  for (int i = 0; i < 3'000; ++i) text += R"(,{"id":"t)" + std::to_string(i) + R"(","eslCode":"E"})";
+  text += R"(],"designTemplates":[{"name":")" + std::string(200'000, 'x') + R"("}]})";
 
   const auto snapshot = readSnapshotText(text, NOW_MS);
   ASSERT_TRUE(snapshot);
   EXPECT_EQ(snapshot->productsByReparto->size(), 200u);
   EXPECT_EQ(snapshot->productsByReparto->find("d199")->get()->at(49).id, "p9999");
-  EXPECT_TRUE(snapshot->eslTags->empty());
+  ASSERT_EQ(snapshot->eslTags->size(), 3'000u);
+  EXPECT_EQ(snapshot->eslTags->back().id, "t2999");
   EXPECT_EQ(readAndWrite(writeSnapshotText(*snapshot)), writeSnapshotText(*snapshot));
 }
 
