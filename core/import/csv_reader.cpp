@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/import/import_error.h"
 #include "core/import/text_input.h"
 #include "core/store/price.h"
 
@@ -16,7 +17,9 @@ namespace {
 // which is sized to the line up front so that the views stay valid.
 class LineSplitter {
  public:
-  const std::vector<std::string_view>& split(std::string_view line, char delimiter) {
+  // At most `maxCells` cells: the rest of the line is not looked at.
+  const std::vector<std::string_view>& split(std::string_view line, char delimiter,
+                                             std::size_t maxCells = static_cast<std::size_t>(-1)) {
     cells_.clear();
     if (scratch_.size() < line.size()) scratch_.resize(line.size());
     char* const out = scratch_.data();
@@ -29,7 +32,7 @@ class LineSplitter {
       while (end < size && line[end] != delimiter && line[end] != '"') ++end;
       if (end == size || line[end] == delimiter) {
         cells_.push_back(trimCell(line.substr(i, end - i)));
-        if (end == size) break;
+        if (end == size || cells_.size() == maxCells) break;
         i = end + 1;
         continue;
       }
@@ -59,7 +62,7 @@ class LineSplitter {
         }
       }
       cells_.push_back(trimCell(std::string_view(out + start, used - start)));
-      if (i >= size) break;
+      if (i >= size || cells_.size() == maxCells) break;
       ++i;  // past the delimiter
     }
     return cells_;
@@ -105,7 +108,8 @@ ImportTable parseCsvText(std::string_view text, const TableLimits& limits) {
     if (!haveHeaderLine) {
       haveHeaderLine = true;
       delimiter = detectDelimiter(line);
-      const auto& cells = splitter.split(line, delimiter);
+      const auto& cells = splitter.split(line, delimiter, limits.maxColumns + 1);
+      if (cells.size() > limits.maxColumns) throwUnreadableFile();
       std::vector<std::string> headers;
       for (std::size_t column = 0; column < cells.size(); ++column) {
         if (cells[column].empty()) continue;
@@ -119,7 +123,8 @@ ImportTable parseCsvText(std::string_view text, const TableLimits& limits) {
       return;
     }
     if (table.empty()) return;
-    const auto& cells = splitter.split(line, delimiter);
+    // Cells past the last header's column are ignored, so they are not even split.
+    const auto& cells = splitter.split(line, delimiter, headerColumns.back() + 1);
     for (std::size_t h = 0; h < headerColumns.size(); ++h) {
       row[h] = headerColumns[h] < cells.size() ? cells[headerColumns[h]] : std::string_view{};
     }

@@ -11,6 +11,7 @@ namespace lumaro::import {
 inline constexpr std::size_t MiB = std::size_t{1} << 20;
 
 struct TableLimits {
+  std::size_t maxColumns = 16'384;               // cells of the header line (CSV)
   std::size_t maxCells = std::size_t{16} << 20;  // rows × distinct headers
   std::size_t maxTextBytes = 128 * MiB;          // all cell texts together
 };

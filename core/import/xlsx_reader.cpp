@@ -413,6 +413,8 @@ class SheetHandler final : public XmlHandler {
     inInline_ = false;
     wantsText_ = false;
     if (!hasContent_) return;
+    // A row has at most one cell per column; more means repeated references.
+    if (pending_.size() >= limits_.maxColumns) throwUnreadableFile();
     const std::string_view text = cellText_;
     switch (type_) {
       case CellType::SharedString: {
@@ -447,25 +449,33 @@ class SheetHandler final : public XmlHandler {
             break;
           }
         }
-        const std::size_t offset = rowText_.size();
-        rowText_.append(trimAscii(text));
-        pending_.push_back({column_, number, offset, rowText_.size() - offset, Held::NumberText});
+        const std::string_view digits = trimAscii(text);
+        pending_.push_back({column_, number, holdText(digits), digits.size(), Held::NumberText});
         break;
       }
     }
   }
 
+  // Keeps a cell's text for the rest of the row; its offset in rowText_.
+  std::size_t holdText(std::string_view text) {
+    // A row holding more text than a whole table may hold cannot be kept anyway.
+    if (text.size() > limits_.table.maxTextBytes - std::min(rowText_.size(), limits_.table.maxTextBytes)) {
+      throwUnreadableFile();
+    }
+    const std::size_t offset = rowText_.size();
+    rowText_.append(text);
+    return offset;
+  }
+
   void addOwnText(std::string_view text, bool decode) {
     if (text.empty()) return;
-    const std::size_t offset = rowText_.size();
+    std::string decoded;
     if (decode) {
-      std::string decoded(text);
+      decoded = text;
       decodeEscapes(decoded);
-      rowText_.append(decoded);
-    } else {
-      rowText_.append(text);
+      text = decoded;
     }
-    pending_.push_back({column_, std::monostate{}, offset, rowText_.size() - offset, Held::Text});
+    pending_.push_back({column_, std::monostate{}, holdText(text), text.size(), Held::Text});
   }
 
   void endRow() {

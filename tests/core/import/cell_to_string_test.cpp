@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 #include <gtest/gtest.h>
 
@@ -63,6 +64,23 @@ INSTANTIATE_TEST_SUITE_P(
         CellCase{"Date", CellDate{1741780800123}, "2025-03-12T12:00:00.123Z"},
         CellCase{"DateBeforeTheEpoch", CellDate{-2208988800000}, "1900-01-01T00:00:00.000Z"}),
     [](const auto& info) { return info.param.name; });
+
+// Readers keep a number's stored text when it is already what cellToString
+// would write; every text called canonical must really read back unchanged.
+TEST(IsCanonicalNumberText, AcceptsOnlyTextsThatCellToStringWritesBack) {
+  const std::vector<std::pair<std::string, bool>> cases{
+      {"0", true},           {"8001234567890", true},  {"0.79", true},       {"-2.25", true},
+      {"1234567.5", true},   {"0.0000001", true},       {"999999999999999", true},
+      {"0.00000000000000000001", true},
+      {"", false},           {"-", false},              {"-0", false},        {"007", false},
+      {"1.50", false},       {"1.", false},             {".5", false},        {"1e5", false},
+      {"+1", false},         {"1234567890123456", false}, {"0.1234567890123456", false},
+      {"0.000000000000000000001", false},               {" 1", false},        {"1,5", false}};
+  for (const auto& [text, canonical] : cases) {
+    EXPECT_EQ(isCanonicalNumberText(text), canonical) << text;
+    if (canonical) EXPECT_EQ(cellToString(std::stod(text)), text);
+  }
+}
 
 TEST(RowIsEmpty, IsTrueWhenEveryCellReadsEmpty) {
   EXPECT_TRUE(rowIsEmpty({}));

@@ -99,6 +99,9 @@ TEST(ParseCsvText, RefusesTablesBeyondTheLimits) {
   EXPECT_THROW(parseCsvText(text, {.maxTextBytes = 5}), ImportError);
   // Each row costs every header, even a repeated one.
   EXPECT_THROW(parseCsvText("a,a,a,a\n1\n2\n", {.maxCells = 7}), ImportError);
+  // A header line wider than any spreadsheet is refused before it is held.
+  EXPECT_EQ(parseCsvText("a,,c\n1,2,3", {.maxColumns = 3}).headers().size(), 2u);
+  EXPECT_THROW(parseCsvText("a,,c,\n1,2,3", {.maxColumns = 3}), ImportError);
 }
 
 }  // namespace

@@ -222,6 +222,15 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     {"a", "b", "c", "d"},
                     {{"1900-03-01T00:00:00.000Z", "2.5", "7", "1900-02-28T18:00:00.000Z"}}},
+        PackageCase{"DateOutsideTheCalendarStaysANumber",
+                    [] {
+                      return testing::handMadeXlsx("<row>" + inlineCell("A1", "a") + inlineCell("B1", "b") +
+                                                       "</row><row><c r=\"A2\" s=\"1\"><v>3000000</v></c>"
+                                                       "<c r=\"B2\" s=\"1\"><v>-1</v></c></row>",
+                                                   "<sst/>", DATE_STYLES);
+                    },
+                    {"a", "b"},
+                    {{"3000000", "-1"}}},
         PackageCase{"NamespacePrefixesAndMissingReferences",
                     [] {
                       return testing::xlsxWithParts({testing::storedEntry(
@@ -419,6 +428,22 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { return withSharedStrings(testing::repeatedEntry("", "<sst><si><t>", "x", 2 << 20, "</t></si></sst>")); },
                     {},
                     limitsWith([](XlsxLimits& l) { l.maxCellTextBytes = 4 << 20; })},
+        HostileCase{"OneColumnRepeatedWithoutEnd",
+                    [] {
+                      return testing::xlsxWithParts({testing::repeatedEntry(
+                          "xl/worksheets/sheet1.xml", "<worksheet><sheetData><row>", "<c r=\"A1\"><v>1</v></c>", 20'000,
+                          "</row></sheetData></worksheet>")});
+                    },
+                    {},
+                    limitsWith([](XlsxLimits& l) { l.maxColumns = 20'001; })},
+        HostileCase{"RowTextBeyondATable",
+                    [] {
+                      std::string row = "<row>";
+                      for (const char* ref : {"A1", "B1", "C1"}) row += inlineCell(ref, std::string(400, 'x'));
+                      return testing::handMadeXlsx(row + "</row>");
+                    },
+                    limitsWith([](XlsxLimits& l) { l.table.maxTextBytes = 1000; }),
+                    limitsWith([](XlsxLimits& l) { l.table.maxTextBytes = 1200; })},
         HostileCase{"TooManyRows",
                     [] { return testing::handMadeXlsx("<row><c><v>1</v></c></row><row/><row/><row/>"); },
                     limitsWith([](XlsxLimits& l) { l.maxRows = 3; }),
