@@ -3,6 +3,7 @@
 #include <boost/json/value.hpp>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "core/store/number_text.h"
 
@@ -132,17 +133,43 @@ void JsonTextWriter::finish() {
   }
 }
 
+namespace {
+
+// True when one of the eight bytes of `word` is a control character, a quote
+// or a backslash: most text has none, and is copied eight bytes at a time.
+bool mayNeedEscape(std::uint64_t word) {
+  constexpr std::uint64_t ONES = 0x0101010101010101u;
+  constexpr std::uint64_t HIGHS = 0x8080808080808080u;
+  const auto hasZero = [](std::uint64_t v) { return (v - ONES) & ~v & HIGHS; };
+  const std::uint64_t below20 = (word - ONES * 0x20) & ~word & HIGHS;
+  return (below20 | hasZero(word ^ (ONES * '"')) | hasZero(word ^ (ONES * '\\'))) != 0;
+}
+
+}  // namespace
+
 // Escapes what JSON requires and nothing else, as JavaScript does: quotes,
 // backslashes and control characters. Text is valid UTF-8 already.
 void JsonTextWriter::appendEscaped(std::string_view text) {
   static constexpr char HEX[] = "0123456789abcdef";
   out_ += '"';
   std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (i + 8 <= text.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, sizeof word);
+      if (!mayNeedEscape(word)) {
+        i += 8;
+        continue;
+      }
+    }
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    if (c >= 0x20 && c != '"' && c != '\\') {
+      ++i;
+      continue;
+    }
     out_.append(text.data() + start, i - start);
-    start = i + 1;
+    start = ++i;
     switch (c) {
       case '"':
         out_ += "\\\"";

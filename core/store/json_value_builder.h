@@ -1,5 +1,5 @@
 // The same calls as JsonTextWriter, building a JSON value instead of text, so
-// that one description of a document's member order serves both.
+// that one description of a value's member order serves both.
 #pragma once
 
 #include <boost/json/storage_ptr.hpp>

@@ -4,6 +4,7 @@
 
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
+#include <random>
 #include <string>
 #include <variant>
 
@@ -228,6 +229,29 @@ TEST(JsonTextWriter, EscapesWhatJsonRequiresAndNothingElse) {
   writer.number(std::numeric_limits<double>::quiet_NaN());
   writer.endObject();
   EXPECT_EQ(out, "{\"k\\\"\\\\\":\"\\b\\f\\n\\r\\t\\u0001\\u001f/\xC3\xA8\xE2\x80\xA8\\u0000\",\"n\":null}");
+}
+
+TEST(JsonTextWriter, EscapesAtEveryPositionOfLongText) {
+  // Special bytes at every offset of texts longer than one machine word.
+  const std::string alphabet = std::string("ab\"\\\n\x01\x1f ~\x7f", 10) + "\xC3\xA8";
+  std::mt19937 rng(7);
+  for (int round = 0; round < 500; ++round) {
+    std::string text;
+    for (std::size_t n = rng() % 40; n > 0; --n) {
+      const std::size_t pick = rng() % 11;
+      text += pick == 10 ? alphabet.substr(10, 2) : alphabet.substr(pick, 1);
+    }
+    std::string out;
+    JsonTextWriter writer(out);
+    writer.string(text);
+    std::size_t expectedSize = 2;
+    for (const char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      expectedSize += (c == '"' || c == '\\' || c == '\n') ? 2 : byte < 0x20 ? 6 : 1;
+    }
+    ASSERT_EQ(out.size(), expectedSize) << out;
+    ASSERT_EQ(json::parse(out), json::value(text)) << out;
+  }
 }
 
 TEST(JsonTextWriter, PiecesHandedOnAddUpToTheWholeText) {
