@@ -11,19 +11,11 @@ bool samePart(const std::shared_ptr<const T>& a, const std::shared_ptr<const T>&
   return (a ? *a : EMPTY) == (b ? *b : EMPTY);
 }
 
-bool sameProducts(const std::shared_ptr<const ProductsByReparto>& a,
-                  const std::shared_ptr<const ProductsByReparto>& b) {
+bool sameProductMaps(const std::shared_ptr<const ProductsByReparto>& a,
+                     const std::shared_ptr<const ProductsByReparto>& b) {
   if (a == b) return true;
   static const ProductsByReparto EMPTY;
-  const auto& left = a ? *a : EMPTY;
-  const auto& right = b ? *b : EMPTY;
-  if (left.size() != right.size()) return false;
-  for (std::size_t i = 0; i < left.size(); ++i) {
-    const auto& [leftKey, leftList] = left.entries()[i];
-    const auto& [rightKey, rightList] = right.entries()[i];
-    if (leftKey != rightKey || !samePart(leftList, rightList)) return false;
-  }
-  return true;
+  return sameProducts(a ? *a : EMPTY, b ? *b : EMPTY);
 }
 
 bool samePlan(const plan::StorePlanPtr& a, const plan::StorePlanPtr& b) {
@@ -34,10 +26,20 @@ bool samePlan(const plan::StorePlanPtr& a, const plan::StorePlanPtr& b) {
 
 }  // namespace
 
+bool sameProducts(const ProductsByReparto& a, const ProductsByReparto& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto& [leftKey, leftList] = a.entries()[i];
+    const auto& [rightKey, rightList] = b.entries()[i];
+    if (leftKey != rightKey || !samePart(leftList, rightList)) return false;
+  }
+  return true;
+}
+
 bool operator==(const StoreSnapshot& a, const StoreSnapshot& b) {
   return a.storeId == b.storeId && a.storeName == b.storeName && a.storePlan == b.storePlan &&
          a.storeAvatarUrl == b.storeAvatarUrl && a.templateId == b.templateId && samePlan(a.plan, b.plan) &&
-         samePart(a.repartos, b.repartos) && sameProducts(a.productsByReparto, b.productsByReparto) &&
+         samePart(a.repartos, b.repartos) && sameProductMaps(a.productsByReparto, b.productsByReparto) &&
          samePart(a.eslTags, b.eslTags) && samePart(a.designTemplates, b.designTemplates) &&
          samePart(a.deviceProfiles, b.deviceProfiles) && samePart(a.eslTemplates, b.eslTemplates) &&
          samePart(a.enqueuedPrices, b.enqueuedPrices) && a.updatedAt == b.updatedAt;

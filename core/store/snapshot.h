@@ -104,7 +104,10 @@ using EnqueuedPrices = InsertionOrderedMap<std::int64_t>;
 using ProductList = std::vector<Product>;
 using ProductListPtr = std::shared_ptr<const ProductList>;
 // Department id → its products; the empty id holds the products without a department.
+// Its == tells whether two maps share the same lists; sameProducts compares what they hold.
 using ProductsByReparto = InsertionOrderedMap<ProductListPtr>;
+
+bool sameProducts(const ProductsByReparto& a, const ProductsByReparto& b);
 
 struct StoreSnapshot {
   std::string storeId;

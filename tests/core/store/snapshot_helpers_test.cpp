@@ -179,6 +179,39 @@ TEST(InsertionOrderedMap, KeepsInsertionOrderThroughReplaceAndErase) {
   EXPECT_FALSE(map.contains("a"));
 }
 
+// ---------------------------------------------------------------- snapshot equality
+
+TEST(StoreSnapshotEquality, ComparesContentsNotSharing) {
+  ProductList list{Product{.id = "p1", .name = std::string("PANE")}};
+  StoreSnapshot a = emptySnapshot();
+  ProductsByReparto shared;
+  shared.insertOrAssign("pane", std::make_shared<const ProductList>(list));
+  a.productsByReparto = std::make_shared<const ProductsByReparto>(shared);
+
+  StoreSnapshot b = emptySnapshot();  // the same contents in lists of its own
+  ProductsByReparto copied;
+  copied.insertOrAssign("pane", std::make_shared<const ProductList>(list));
+  b.productsByReparto = std::make_shared<const ProductsByReparto>(copied);
+  EXPECT_FALSE(shared == copied);  // different lists
+  EXPECT_TRUE(sameProducts(shared, copied));
+  EXPECT_EQ(a, b);
+
+  list[0].price = "1,00 €";
+  ProductsByReparto changed;
+  changed.insertOrAssign("pane", std::make_shared<const ProductList>(list));
+  b.productsByReparto = std::make_shared<const ProductsByReparto>(changed);
+  EXPECT_FALSE(a == b);
+
+  // A missing part equals an empty one.
+  StoreSnapshot c = emptySnapshot();
+  StoreSnapshot d = emptySnapshot();
+  d.eslTags.reset();
+  d.enqueuedPrices = std::make_shared<const EnqueuedPrices>();
+  EXPECT_EQ(c, d);
+  d.updatedAt = "x";
+  EXPECT_FALSE(c == d);
+}
+
 // ---------------------------------------------------------------- pin statistics
 
 Product productWithId(std::string id) {
