@@ -182,7 +182,10 @@ TEST(InsertionOrderedMap, KeepsInsertionOrderThroughReplaceAndErase) {
 // ---------------------------------------------------------------- snapshot equality
 
 TEST(StoreSnapshotEquality, ComparesContentsNotSharing) {
-  ProductList list{Product{.id = "p1", .name = std::string("PANE")}};
+  Product bread;
+  bread.id = "p1";
+  bread.name = "PANE";
+  ProductList list{bread};
   StoreSnapshot a = emptySnapshot();
   ProductsByReparto shared;
   shared.insertOrAssign("pane", std::make_shared<const ProductList>(list));
