@@ -32,7 +32,8 @@ void ScriptedHttpResponder::serve(QTcpSocket* socket) {
   const auto lines = buffer.left(headEnd).split('\n');
   const auto requestLine = lines.first().trimmed().split(' ');
   request.method = requestLine.value(0);
-  request.path = requestLine.value(1).split('?').first();
+  request.target = requestLine.value(1);
+  request.path = request.target.split('?').first();
   for (qsizetype i = 1; i < lines.size(); ++i) {
     const auto colon = lines[i].indexOf(':');
     if (colon > 0) request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());

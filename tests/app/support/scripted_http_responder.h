@@ -18,7 +18,8 @@ struct ScriptedAnswer {
 
 struct RecordedRequest {
   QByteArray method;
-  QByteArray path;
+  QByteArray path;    // without the query
+  QByteArray target;  // as sent, with the query
   QHash<QByteArray, QByteArray> headers;  // names lower-cased
   QByteArray body;
 };

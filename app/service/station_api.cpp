@@ -1,0 +1,32 @@
+#include "app/service/station_api.h"
+
+#include "app/service/api_json.h"
+
+namespace lumaro::service {
+namespace {
+QString jobsPath(const QString& storeId) { return "/stores/" + detail::segment(storeId) + "/publish-station"; }
+}  // namespace
+
+QCoro::Task<QString> apiPublishStation(ApiClient& api, QString storeId) {
+  const auto request = detail::emptyBodyRequest("POST");
+  const QString path = jobsPath(storeId);
+  auto call = api.apiFetch(path, request);
+  const auto answer = co_await std::move(call);
+  co_return QString::fromStdString(protocol::stringMember(answer ? &*answer : nullptr, "jobId").value_or(""));
+}
+
+QCoro::Task<protocol::StationJob> apiGetStationJob(ApiClient& api, QString storeId, QString jobId) {
+  const QString path = jobsPath(storeId) + "/" + detail::segment(jobId);
+  auto call = api.apiFetch(path);
+  const auto answer = co_await std::move(call);
+  co_return protocol::stationJobFromJson(answer ? &*answer : nullptr);
+}
+
+QCoro::Task<void> apiCancelStationJob(ApiClient& api, QString storeId, QString jobId) {
+  const auto request = detail::emptyBodyRequest("POST");
+  const QString path = jobsPath(storeId) + "/" + detail::segment(jobId) + "/cancel";
+  auto call = api.apiFetch(path, request);
+  co_await std::move(call);
+}
+
+}  // namespace lumaro::service

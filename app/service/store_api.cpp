@@ -1,0 +1,104 @@
+#include "app/service/store_api.h"
+
+#include <QDateTime>
+
+#include "app/service/api_json.h"
+#include "core/protocol/store_errors.h"
+#include "core/protocol/user_error.h"
+#include "core/store/migrate_snapshot.h"
+#include "core/store/snapshot_wire.h"
+
+namespace lumaro::service {
+namespace {
+
+using detail::bodyMember;
+using detail::segment;
+using detail::toStd;
+
+QString storePath(const QString& storeId) { return "/stores/" + segment(storeId); }
+
+std::optional<store::StoreSnapshot> migrated(const boost::json::value* snapshot) {
+  if (!snapshot) return std::nullopt;
+  return store::migrateSnapshot(*snapshot, QDateTime::currentMSecsSinceEpoch());
+}
+
+}  // namespace
+
+QCoro::Task<LoadedStore> apiLoadStore(ApiClient& api, QString storeId) {
+  const QString path = storePath(storeId);
+  auto call = api.apiFetch(path);
+  const auto answer = co_await std::move(call);
+  auto snapshot = migrated(bodyMember(answer, "snapshot"));
+  if (!snapshot) throw protocol::UserError(std::string(store::INVALID_SNAPSHOT_MESSAGE));
+  const auto* meta = bodyMember(answer, "storeMeta");
+  LoadedStore loaded{std::move(*snapshot), std::nullopt,
+                     protocol::revisionText(bodyMember(answer, "snapshotRevision"))};
+  if (meta && meta->is_object()) loaded.storeMeta = store::storeMetaFromJson(meta);
+  co_return loaded;
+}
+
+QCoro::Task<SavedStore> apiSaveStore(ApiClient& api, QString storeId, store::StoreSnapshot snapshot,
+                                     std::optional<std::string> expectedRevision) {
+  boost::json::object body{{"snapshot", store::snapshotForApiWire(snapshot)}};
+  if (expectedRevision) body["expectedRevision"] = *expectedRevision;
+  const auto request = detail::jsonRequest("PUT", body);
+  const QString path = storePath(storeId);
+  std::optional<boost::json::value> answer;
+  try {
+    auto call = api.apiFetch(path, request);
+    answer = co_await std::move(call);
+  } catch (const protocol::ApiError& error) {
+    if (error.status() == 409) throw protocol::SnapshotConflictError(error);
+    throw;
+  }
+  auto saved = migrated(bodyMember(answer, "snapshot"));
+  co_return SavedStore{saved ? std::move(*saved) : std::move(snapshot),
+                       protocol::revisionText(bodyMember(answer, "snapshotRevision"))};
+}
+
+QCoro::Task<StoreOpsAnswer> apiStoreOps(ApiClient& api, QString storeId, boost::json::array ops,
+                                        std::optional<std::string> expectedRevision) {
+  boost::json::object body{{"ops", std::move(ops)}};
+  if (expectedRevision) body["expectedRevision"] = *expectedRevision;
+  const auto request = detail::jsonRequest("POST", body);
+  const QString path = storePath(storeId) + "/ops";
+  std::optional<boost::json::value> answer;
+  try {
+    auto call = api.apiFetch(path, request);
+    answer = co_await std::move(call);
+  } catch (const protocol::ApiError& error) {
+    if (error.status() == 409) throw protocol::SnapshotConflictError(error);
+    if (error.status() == 400 || error.status() == 422) throw protocol::StoreOpsRejectedError(error);
+    if (protocol::isStoreOpsUnavailable(error.status(), error.what())) {
+      throw protocol::StoreOpsUnavailableError(error);
+    }
+    throw;
+  }
+  StoreOpsAnswer result{protocol::revisionText(bodyMember(answer, "revision")), {}};
+  if (const auto* applied = bodyMember(answer, "applied"); applied && applied->is_array()) {
+    result.applied = applied->get_array();
+  }
+  co_return result;
+}
+
+QCoro::Task<protocol::StoreSummary> apiPatchStoreProfile(ApiClient& api, QString storeId, StoreProfilePatch patch) {
+  const auto number = [](const std::optional<double>& value) -> boost::json::value {
+    if (!value) return nullptr;
+    return *value;
+  };
+  boost::json::object body{{"name", toStd(patch.name)},
+                           {"address", detail::optionalText(patch.address)},
+                           {"city", detail::optionalText(patch.city)},
+                           {"lat", number(patch.lat)},
+                           {"lng", number(patch.lng)},
+                           {"storeKind", toStd(patch.storeKind)}};
+  if (patch.isActive) body["isActive"] = *patch.isActive;
+  if (patch.storeAvatarUrl) body["storeAvatarUrl"] = toStd(*patch.storeAvatarUrl);
+  const auto request = detail::jsonRequest("PATCH", body);
+  const QString path = storePath(storeId) + "/profile";
+  auto call = api.apiFetch(path, request);
+  const auto answer = co_await std::move(call);
+  co_return protocol::storeSummaryFromJson(bodyMember(answer, "store"));
+}
+
+}  // namespace lumaro::service

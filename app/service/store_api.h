@@ -1,0 +1,56 @@
+// A store's snapshot, its operation batches and its profile.
+#pragma once
+
+#include <QString>
+#include <boost/json/array.hpp>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <string>
+
+#include "app/service/api_client.h"
+#include "core/protocol/wire_records.h"
+#include "core/store/snapshot.h"
+#include "core/store/store_meta.h"
+
+namespace lumaro::service {
+
+struct LoadedStore {
+  store::StoreSnapshot snapshot;
+  std::optional<store::StoreMeta> storeMeta;
+  std::optional<std::string> snapshotRevision;
+};
+
+struct SavedStore {
+  store::StoreSnapshot snapshot;
+  std::optional<std::string> snapshotRevision;
+};
+
+struct StoreOpsAnswer {
+  std::optional<std::string> revision;
+  boost::json::array applied;  // one entry per operation, in order
+};
+
+struct StoreProfilePatch {
+  QString name;
+  std::optional<QString> address;  // null when empty
+  std::optional<QString> city;     // null when empty
+  std::optional<double> lat;       // null when there is no address
+  std::optional<double> lng;
+  QString storeKind;
+  std::optional<bool> isActive;           // sent only by owners
+  std::optional<QString> storeAvatarUrl;  // sent only when the logo changed
+};
+
+// Fails with UserError INVALID_SNAPSHOT_MESSAGE when the snapshot does not migrate.
+QCoro::Task<LoadedStore> apiLoadStore(ApiClient& api, QString storeId);
+// `expectedRevision` is left out of the body when unknown. A 409 fails with
+// SnapshotConflictError.
+QCoro::Task<SavedStore> apiSaveStore(ApiClient& api, QString storeId, store::StoreSnapshot snapshot,
+                                     std::optional<std::string> expectedRevision);
+// `ops` are StoreOp values in their JSON form. 409 → SnapshotConflictError,
+// 400/422 → StoreOpsRejectedError, no endpoint → StoreOpsUnavailableError.
+QCoro::Task<StoreOpsAnswer> apiStoreOps(ApiClient& api, QString storeId, boost::json::array ops,
+                                        std::optional<std::string> expectedRevision);
+QCoro::Task<protocol::StoreSummary> apiPatchStoreProfile(ApiClient& api, QString storeId, StoreProfilePatch patch);
+
+}  // namespace lumaro::service
