@@ -1,0 +1,28 @@
+// The store's event stream: one long GET whose body is read as it arrives and
+// turned into store events.
+#pragma once
+
+#include <QNetworkAccessManager>
+#include <QString>
+#include <functional>
+#include <qcoro/qcorotask.h>
+
+#include "app/service/api_client.h"
+#include "app/service/cancel_token.h"
+#include "core/protocol/store_events.h"
+
+namespace lumaro::service {
+
+using StoreEventHandler = std::function<void(const protocol::StoreLiveEvent&)>;
+
+// Holds the stream until the service ends it (returns normally, after the last
+// event) or `cancel` fires (returns normally, delivering nothing more). There
+// is no time-out. A status outside 2xx fails with ApiError carrying the answer's
+// text, or "SSE " + status; an answer without a body fails with
+// "SSE senza body" (502); no answer at all with the network failure's text
+// (status 0). `isKnownKind` decides which operation kinds an event keeps.
+QCoro::Task<void> openStoreEvents(ApiClient& api, QNetworkAccessManager& network, QString storeId,
+                                  protocol::KnownKind isKnownKind, StoreEventHandler onEvent,
+                                  const CancelToken& cancel);
+
+}  // namespace lumaro::service
