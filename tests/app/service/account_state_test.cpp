@@ -1,0 +1,290 @@
+// The account state over the scripted responder: restore, sign-in,
+// registration, sign-out, profile, entering and leaving a store, the address
+// path and the app log.
+#include "app/service/account_state.h"
+
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "core/protocol/api_error.h"
+#include "core/protocol/user_error.h"
+#include "fake_secret_store.h"
+#include "support/await_task.h"
+#include "support/scripted_http_responder.h"
+
+namespace lumaro::service {
+namespace {
+
+using testing::awaitTask;
+using testing::ScriptedAnswer;
+
+constexpr char STORE_A[] = "0f8fad5b-d9cb-469f-a165-70867728950e";
+constexpr char STORE_B[] = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
+
+QByteArray meAnswer(const char* extra = "") {
+  return QByteArray(R"({"user":{"id":"u1","username":"anna","name":"Anna","storeIds":[")") + STORE_A + "\",\"" +
+         STORE_B + R"("]},"stores":[{"id":")" + STORE_A + R"(","name":"Centro","isActive":true},{"id":")" + STORE_B +
+         R"(","name":"Chiuso","isActive":false}],"hubStats":{"syncCount":3})" + extra + "}";
+}
+
+class AccountStateTest : public ::testing::Test {
+ protected:
+  testing::ScriptedHttpResponder responder;
+  testing::FakeSecretStore secrets;
+  AppLog log;
+  ApiTokenStore tokens{secrets, [this](const QString& notice) { log.append(notice, "err"); }};
+  QNetworkAccessManager network;
+  ApiClient api{network, QUrl(responder.baseUrl().toString() + "/api"), tokens};
+  QTemporaryDir dir;
+  QSettings qsettings{dir.filePath("settings.ini"), QSettings::IniFormat};
+  QSettingsLocalSettings settings{qsettings};
+
+  std::unique_ptr<AccountState> stateAt(const QString& startPath) {
+    return std::make_unique<AccountState>(api, settings, log, startPath);
+  }
+  void givenStoredToken() { secrets.secrets.insert(TOKEN_KEY, "tok-1"); }
+  void givenLegacyKeys() {
+    for (const char* key : LEGACY_SESSION_KEYS) settings.setValue(key, "old");
+    settings.setValue(QString(STORE_CACHE_PREFIX) + STORE_A, "{}");
+  }
+  bool anyLegacyKeyLeft() {
+    for (const char* key : LEGACY_SESSION_KEYS) {
+      if (settings.value(key)) return true;
+    }
+    return false;
+  }
+};
+
+// ---- session restore -----------------------------------------------------------------------
+
+TEST_F(AccountStateTest, RestoreWithoutTokenEndsBootstrappingWithoutRequests) {
+  auto state = stateAt("/");
+  EXPECT_TRUE(state->bootstrapping());
+  awaitTask(state->restoreSession());
+  EXPECT_FALSE(state->bootstrapping());
+  EXPECT_FALSE(state->isAuthenticated());
+  EXPECT_TRUE(responder.requests().isEmpty());
+}
+
+TEST_F(AccountStateTest, RestoreOpensTheStoreOfTheStartPathOnlyWhenAllowed) {
+  const struct {
+    QString startPath;
+    std::optional<QString> open;
+    QString path;
+  } cases[] = {
+      {QString("/store/") + STORE_A, STORE_A, QString("/store/") + STORE_A},
+      {QString("/store/") + STORE_B, std::nullopt, "/hub"},  // inactive and not owned
+      {"/store/not-a-store-id", std::nullopt, "/hub"},
+      {"/", std::nullopt, "/hub"},
+  };
+  givenStoredToken();
+  responder.answer("/api/me", {200, "application/json", meAnswer(R"(,"store":{"storeName":"Centro","storePlan":"Piano"})")});
+  for (const auto& c : cases) {
+    settings.remove(LAST_STORE_KEY);
+    auto state = stateAt(c.startPath);
+    awaitTask(state->restoreSession());
+    EXPECT_FALSE(state->bootstrapping());
+    EXPECT_TRUE(state->isAuthenticated());
+    EXPECT_EQ(state->storeSessionId(), c.open) << c.startPath.toStdString();
+    EXPECT_EQ(state->path(), c.path);
+    EXPECT_EQ(settings.value(LAST_STORE_KEY), c.open);
+    EXPECT_EQ(state->storeName(), "Centro");
+    EXPECT_EQ(state->hubStats().syncCount, 3);
+  }
+}
+
+TEST_F(AccountStateTest, FailedRestoreSignsOutLocallyWithoutAMessage) {
+  givenStoredToken();
+  givenLegacyKeys();
+  responder.answer("/api/me", {401, "application/json", R"({"error":"Sessione scaduta"})"});
+  auto state = stateAt(QString("/store/") + STORE_A);
+  awaitTask(state->restoreSession());
+  EXPECT_FALSE(state->bootstrapping());
+  EXPECT_FALSE(state->isAuthenticated());
+  EXPECT_FALSE(state->user());
+  EXPECT_FALSE(state->error());
+  EXPECT_FALSE(secrets.secrets.contains(TOKEN_KEY));
+  EXPECT_FALSE(anyLegacyKeyLeft());
+  // Only the token and the session keys go; the store copies stay.
+  EXPECT_TRUE(settings.value(QString(STORE_CACHE_PREFIX) + STORE_A));
+}
+
+TEST_F(AccountStateTest, AnAnswerThatArrivesAfterSignOutIsDropped) {
+  givenStoredToken();
+  responder.answer("/api/me", {200, "application/json", meAnswer()});
+  auto state = stateAt("/");
+  auto restoring = state->restoreSession();
+  awaitTask(state->signOut());
+  awaitTask(std::move(restoring));
+  EXPECT_FALSE(state->user());
+  EXPECT_FALSE(state->isAuthenticated());
+  EXPECT_FALSE(state->bootstrapping());
+}
+
+// ---- sign-in, registration, sign-out -------------------------------------------------------
+
+TEST_F(AccountStateTest, SignInStoresTheTokenAndAppliesTheSession) {
+  responder.answer("/api/auth/login", {200, "application/json", R"({"token":"tok-9","user":{"id":"u1"}})"});
+  responder.answer("/api/me", {200, "application/json", meAnswer()});
+  auto state = stateAt(QString("/store/") + STORE_A);
+  QSignalSpy signingIn(state.get(), &AccountState::signingInChanged);
+  const auto epoch = state->sessionEpoch();
+  awaitTask(state->signIn("anna", "pw"));
+  EXPECT_EQ(signingIn.count(), 2);
+  EXPECT_FALSE(state->signingIn());
+  EXPECT_TRUE(state->isAuthenticated());
+  EXPECT_EQ(state->sessionEpoch(), epoch + 1);
+  EXPECT_EQ(state->storeSessionId(), STORE_A);  // the store of the address path reopens
+  EXPECT_EQ(state->stores().size(), 2u);
+  EXPECT_EQ(secrets.secrets.value(TOKEN_KEY), "tok-9");
+  EXPECT_EQ(state->userMap().value("name").toString(), "Anna");
+  EXPECT_TRUE(state->isOwner());
+}
+
+TEST_F(AccountStateTest, FailedSignInShowsTheServicesMessage) {
+  responder.answer("/api/auth/login", {401, "application/json", R"({"error":"Credenziali non valide"})"});
+  auto state = stateAt("/");
+  EXPECT_THROW(awaitTask(state->signIn("anna", "bad")), protocol::ApiError);
+  EXPECT_EQ(state->error(), "Credenziali non valide");
+  EXPECT_FALSE(state->signingIn());
+  EXPECT_FALSE(state->isAuthenticated());
+}
+
+TEST_F(AccountStateTest, RegistrationFallsBackToItsOwnUserWhenTheProfileFails) {
+  responder.answer("/api/auth/register", {200, "application/json", R"({"token":"tok-r","user":{"id":"u7","name":"Bea"}})"});
+  responder.answer("/api/me", {500, "text/plain", "boom"});
+  auto state = stateAt(QString("/store/") + STORE_A);
+  awaitTask(state->signUp("pw", "Bea", "333", "Bottega"));
+  ASSERT_TRUE(state->user());
+  EXPECT_EQ(state->user()->id, "u7");
+  EXPECT_TRUE(state->stores().empty());
+  EXPECT_FALSE(state->storeSessionId());  // the Hub opens
+  EXPECT_EQ(state->path(), "/hub");
+  EXPECT_FALSE(state->error());
+}
+
+TEST_F(AccountStateTest, SignOutClearsTheTokenSessionKeysAndTheUsersStoreCopies) {
+  responder.answer("/api/auth/login", {200, "application/json", R"({"token":"tok-9","user":{"id":"u1"}})"});
+  responder.answer("/api/me", {200, "application/json", meAnswer(R"(,"store":{"storeName":"Centro","storePlan":"P"})")});
+  auto state = stateAt(QString("/store/") + STORE_A);
+  awaitTask(state->signIn("anna", "pw"));
+  givenLegacyKeys();
+  settings.setValue(QString(STORE_CACHE_PREFIX) + "other-user-store", "{}");
+  const auto epoch = state->sessionEpoch();
+  awaitTask(state->signOut());
+  EXPECT_EQ(state->sessionEpoch(), epoch + 1);
+  EXPECT_FALSE(state->isAuthenticated());
+  EXPECT_FALSE(state->storeSessionId());
+  EXPECT_EQ(state->storeName(), "");
+  EXPECT_EQ(state->path(), "/hub");
+  EXPECT_FALSE(secrets.secrets.contains(TOKEN_KEY));
+  EXPECT_FALSE(anyLegacyKeyLeft());
+  EXPECT_FALSE(settings.value(QString(STORE_CACHE_PREFIX) + STORE_A));
+  EXPECT_TRUE(settings.value(QString(STORE_CACHE_PREFIX) + "other-user-store"));
+  EXPECT_EQ(settings.value(LAST_STORE_KEY), STORE_A);  // never removed
+}
+
+// ---- profile -------------------------------------------------------------------------------
+
+TEST_F(AccountStateTest, ProfileUpdateShowsAtOnceAndTakesTheAnswer) {
+  auto state = stateAt("/");
+  EXPECT_THROW(awaitTask(state->updateProfile({"X", std::nullopt, std::nullopt})), protocol::UserError);
+
+  givenStoredToken();
+  responder.answer("/api/me", {200, "application/json", meAnswer()});
+  awaitTask(state->restoreSession());
+  responder.answer("/api/me", {200, "application/json", R"({"user":{"id":"u1","name":"Anna Bianchi","companyName":"Coop"}})"});
+  auto updating = state->updateProfile({"  ", std::optional<QString>("https://cdn/a.jpg"), std::optional<QString>()});
+  EXPECT_EQ(state->user()->name, "Anna");  // a blank name keeps the old one
+  EXPECT_EQ(state->user()->avatarUrl, "https://cdn/a.jpg");
+  EXPECT_EQ(state->userAvatar(), "https://cdn/a.jpg");
+  awaitTask(std::move(updating));
+  EXPECT_EQ(state->user()->name, "Anna Bianchi");
+
+  responder.answer("/api/me", {500, "text/plain", "boom"});
+  awaitTask(state->updateProfile({"Anna C", std::nullopt, std::nullopt}));  // not reported
+  EXPECT_EQ(state->user()->name, "Anna C");
+}
+
+// ---- entering and leaving a store ----------------------------------------------------------
+
+TEST_F(AccountStateTest, EnteringAndLeavingAStore) {
+  givenStoredToken();
+  responder.answer("/api/me", {200, "application/json", meAnswer()});
+  auto state = stateAt("/");
+  awaitTask(state->restoreSession());
+
+  int flushes = 0;
+  state->registerFlushSave([&flushes]() -> QCoro::Task<void> {
+    ++flushes;
+    co_return;
+  });
+  state->markStoreClosing();
+  state->enterStore(STORE_A);
+  EXPECT_FALSE(state->isStoreClosing());
+  EXPECT_EQ(state->path(), QString("/store/") + STORE_A);
+  EXPECT_EQ(settings.value(LAST_STORE_KEY), STORE_A);
+  state->setStoreDisplay("Centro", "Piano");
+
+  responder.answer("/api/me", {200, "application/json", R"({"user":{"id":"u1"},"hubStats":{"syncCount":9}})"});
+  awaitTask(state->exitStore());
+  EXPECT_EQ(flushes, 1);
+  EXPECT_FALSE(state->storeSessionId());
+  EXPECT_EQ(state->storeName(), "");
+  EXPECT_EQ(state->path(), "/hub");
+  EXPECT_EQ(state->hubStats().syncCount, 9);
+  EXPECT_EQ(state->stores().size(), 2u);  // the answer had no stores: the list stays
+
+  state->enterStore(STORE_A);
+  awaitTask(state->exitStore(true));
+  EXPECT_EQ(flushes, 1);
+  EXPECT_EQ(log.entries().last().msg, "Uscita forzata: modifiche non salvate scartate");
+}
+
+TEST_F(AccountStateTest, AFailedFinalSaveKeepsTheStoreOpen) {
+  auto state = stateAt("/");
+  state->registerFlushSave([]() -> QCoro::Task<void> {
+    throw protocol::ApiError("Salvataggio rifiutato", 500);
+    co_return;
+  });
+  state->enterStore(STORE_A);
+  state->markStoreClosing();
+  EXPECT_THROW(awaitTask(state->exitStore()), protocol::ApiError);
+  EXPECT_EQ(state->storeSessionId(), STORE_A);
+  EXPECT_FALSE(state->isStoreClosing());
+  EXPECT_EQ(log.entries().last().msg, "Salvataggio finale fallito: Salvataggio rifiutato");
+  EXPECT_EQ(log.entries().last().level, "err");
+
+  bool handlerCalled = false;
+  state->registerStoreExitHandler([&handlerCalled]() -> QCoro::Task<void> {
+    handlerCalled = true;
+    co_return;
+  });
+  awaitTask(state->requestExitStore());
+  EXPECT_TRUE(handlerCalled);
+  EXPECT_EQ(state->storeSessionId(), STORE_A);  // the handler decides
+}
+
+// ---- app log -------------------------------------------------------------------------------
+
+TEST_F(AccountStateTest, AppLogKeepsTheNewest200AndIdsKeepCounting) {
+  QList<AppLogEntry> seen;
+  auto unsubscribe = log.subscribe([&seen](const QList<AppLogEntry>& entries) { seen = entries; });
+  for (int i = 1; i <= 201; ++i) log.append(QString("voce %1").arg(i));
+  EXPECT_EQ(log.entries().size(), 200);
+  EXPECT_EQ(log.entries().first().id, "2");
+  EXPECT_EQ(log.entries().last().id, "201");
+  EXPECT_EQ(log.entries().last().level, "info");
+  EXPECT_EQ(seen.size(), 200);
+  log.clear();
+  EXPECT_TRUE(seen.isEmpty());
+  unsubscribe();
+  log.append("dopo", "ok");
+  EXPECT_EQ(log.entries().first().id, "202");
+  EXPECT_TRUE(seen.isEmpty());
+}
+
+}  // namespace
+}  // namespace lumaro::service
