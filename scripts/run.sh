@@ -12,7 +12,7 @@ data_dir=${LUMARO_DEMO_DATA:-"$root/build/demo-data"}
 mkdir -p "$data_dir"
 service_log="$data_dir/service.log"
 service="$root/build/release/server/lumaro-service"
-"$service" --listen 127.0.0.1:0 --data "$data_dir" >"$service_log" 2>&1 &
+"$service" --listen 127.0.0.1:0 --data "$data_dir" --demo >"$service_log" 2>&1 &
 service_pid=$!
 trap 'kill "$service_pid" 2>/dev/null || true; wait "$service_pid" 2>/dev/null || true' EXIT INT TERM
 

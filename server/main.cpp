@@ -2,6 +2,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -10,7 +11,9 @@
 
 #include "server/http_server.h"
 #include "server/service_options.h"
-#include "server/service_routes.h"
+#include "server/credentials.h"
+#include "server/demo_seed.h"
+#include "server/service_app.h"
 
 int main(int argc, char** argv) {
   using namespace lumaro::server;
@@ -36,17 +39,41 @@ int main(int argc, char** argv) {
   }
 
   try {
+    initCredentials();
     std::filesystem::create_directories(options.dataDir);
+    ServiceApp app({.databasePath = (std::filesystem::path(options.dataDir) / "lumaro.sqlite3").string(),
+                    .opsEnabled = options.opsEnabled,
+                    .nowMs = {}},
+                   std::cerr);
+    bool seeded = false;
+    if (options.demo) {
+      const auto nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+      seeded = seedDemoData(app.data(), options.demoPassword, nowMs);
+    }
     asio::io_context io;
     const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(options.listenHost), options.listenPort);
-    HttpServer server(io, endpoint, handleServiceRequest, std::cerr);
+    HttpServer server(io, endpoint, [&app](const HttpRequest& request) { return app.handle(request); }, std::cerr);
     server.start();
 
     asio::signal_set signals(io, SIGINT, SIGTERM);
     signals.async_wait([&](const boost::system::error_code&, int) { server.stop(); });
 
     const auto local = server.localEndpoint();
+    // The first line on stdout: scripts wait for it to learn the port.
     std::cout << "listening on " << local.address().to_string() << ':' << local.port() << std::endl;
+    if (options.demo) {
+      std::cerr << "lumaro-service: demo accounts \"" << DEMO_OWNER_USERNAME << "\" and \"" << DEMO_MEMBER_USERNAME
+                << "\" " << (seeded ? "created" : "already present");
+      // Only the public default is ever printed; a chosen password stays unsaid.
+      if (options.demoPassword == DEFAULT_DEMO_PASSWORD) {
+        std::cerr << ", password \"" << DEFAULT_DEMO_PASSWORD << "\" (the default; change it with --demo-password)";
+      } else {
+        std::cerr << ", password from --demo-password";
+      }
+      std::cerr << std::endl;
+    }
     io.run();
     std::cerr << "lumaro-service: stopped" << std::endl;
     return 0;

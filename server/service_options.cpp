@@ -21,6 +21,10 @@ bool parseListen(std::string_view text, ServiceOptions& options) {
   return true;
 }
 
+bool isTrue(const std::optional<std::string>& value) {
+  return value && (*value == "1" || *value == "true" || *value == "yes" || *value == "on");
+}
+
 ServiceOptions failure(std::string message) {
   ServiceOptions options;
   options.action = ServiceOptions::Action::Fail;
@@ -35,6 +39,11 @@ ServiceOptions parseServiceOptions(const std::vector<std::string_view>& args,
   ServiceOptions options;
   std::optional<std::string> listen = getenv("LUMARO_SERVICE_LISTEN");
   if (auto data = getenv("LUMARO_SERVICE_DATA")) options.dataDir = *data;
+  options.demo = isTrue(getenv("LUMARO_SERVICE_DEMO"));
+  if (auto password = getenv("LUMARO_SERVICE_DEMO_PASSWORD"); password && !password->empty()) {
+    options.demoPassword = *password;
+  }
+  options.opsEnabled = !isTrue(getenv("LUMARO_SERVICE_NO_OPS"));
 
   for (std::size_t i = 0; i < args.size(); ++i) {
     const auto arg = args[i];
@@ -58,6 +67,14 @@ ServiceOptions parseServiceOptions(const std::vector<std::string_view>& args,
       auto value = takeValue("--data");
       if (!value || value->empty()) return failure("--data needs a directory");
       options.dataDir = *value;
+    } else if (arg == "--demo") {
+      options.demo = true;
+    } else if (arg == "--no-ops") {
+      options.opsEnabled = false;
+    } else if (arg.starts_with("--demo-password")) {
+      auto value = takeValue("--demo-password");
+      if (!value || value->empty()) return failure("--demo-password needs a password");
+      options.demoPassword = *value;
     } else {
       return failure("unknown option " + std::string(arg));
     }

@@ -11,12 +11,19 @@
 
 namespace lumaro::server {
 
+// The demo accounts' password unless --demo-password says otherwise. It is
+// public (the README gives it): demo data is for trying the product.
+inline constexpr std::string_view DEFAULT_DEMO_PASSWORD = "lumaro-demo";
+
 struct ServiceOptions {
   enum class Action { Serve, ShowHelp, ShowVersion, Fail };
   Action action = Action::Serve;
   std::string listenHost = "127.0.0.1";
   std::uint16_t listenPort = 8787;  // 0 picks a free port
   std::string dataDir = "lumaro-data";
+  bool demo = false;  // seed the demo accounts and stores (once)
+  std::string demoPassword{DEFAULT_DEMO_PASSWORD};
+  bool opsEnabled = true;
   std::string message;  // the reason for Fail
 };
 
@@ -29,6 +36,11 @@ inline constexpr std::string_view SERVICE_USAGE =
     "  --listen HOST:PORT   address to listen on, port 0 picks a free one\n"
     "                       [LUMARO_SERVICE_LISTEN] (default 127.0.0.1:8787)\n"
     "  --data DIR           database and stored files [LUMARO_SERVICE_DATA] (default ./lumaro-data)\n"
+    "  --demo               create the demo accounts and stores when missing [LUMARO_SERVICE_DEMO=1]\n"
+    "  --demo-password PW   the demo accounts' password [LUMARO_SERVICE_DEMO_PASSWORD]\n"
+    "                       (default lumaro-demo)\n"
+    "  --no-ops             answer 404 to store operations, as a service without them\n"
+    "                       [LUMARO_SERVICE_NO_OPS=1]\n"
     "  --help               show this text\n"
     "  --version            print the version\n";
 

@@ -1,0 +1,54 @@
+#include "server/event_hub.h"
+
+#include <algorithm>
+#include <boost/json/serialize.hpp>
+#include <boost/json/value.hpp>
+
+namespace lumaro::server {
+namespace {
+
+boost::json::array stringArray(const std::vector<std::string>& items) {
+  boost::json::array array;
+  array.reserve(items.size());
+  for (const auto& item : items) array.emplace_back(item);
+  return array;
+}
+
+void forgetEnded(std::vector<std::shared_ptr<StreamSink>>& sinks) {
+  std::erase_if(sinks, [](const auto& sink) { return !sink->isOpen(); });
+}
+
+}  // namespace
+
+std::string formatStoreRevisionEvent(const StoreRevisionEvent& event) {
+  const boost::json::value data = {{"storeId", event.storeId},
+                                   {"revision", std::to_string(event.revision)},
+                                   {"actorUserId", event.actorUserId},
+                                   {"productIds", stringArray(event.productIds)},
+                                   {"kinds", stringArray(event.kinds)}};
+  return "event: store_revision\ndata: " + boost::json::serialize(data) + "\n\n";
+}
+
+void EventHub::subscribe(const std::string& storeId, std::shared_ptr<StreamSink> sink) {
+  auto& sinks = streams_[storeId];
+  forgetEnded(sinks);
+  sinks.push_back(std::move(sink));
+}
+
+void EventHub::publish(const StoreRevisionEvent& event) {
+  const auto found = streams_.find(event.storeId);
+  if (found == streams_.end()) return;
+  const auto text = formatStoreRevisionEvent(event);
+  for (const auto& sink : found->second) sink->send(text);
+  forgetEnded(found->second);
+  if (found->second.empty()) streams_.erase(found);
+}
+
+std::size_t EventHub::openStreams(const std::string& storeId) {
+  const auto found = streams_.find(storeId);
+  if (found == streams_.end()) return 0;
+  forgetEnded(found->second);
+  return found->second.size();
+}
+
+}  // namespace lumaro::server

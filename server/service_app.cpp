@@ -1,0 +1,526 @@
+#include "server/service_app.h"
+
+#include <boost/beast/http/field.hpp>
+#include <boost/json/value.hpp>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+#include <lumaro/build_config.h>
+
+#include "core/protocol/iso8601.h"
+#include "core/store/default_snapshot.h"
+#include "core/store/json_text_writer.h"
+#include "core/store/migrate_snapshot.h"
+#include "core/store/snapshot_json.h"
+#include "core/store/snapshot_reader.h"
+#include "server/credentials.h"
+#include "server/event_hub.h"
+#include "server/service_data.h"
+#include "server/service_texts.h"
+#include "server/store_writes.h"
+
+namespace lumaro::server {
+namespace http = boost::beast::http;
+namespace json = boost::json;
+
+namespace {
+
+constexpr std::size_t MAX_JSON_DEPTH = 64;
+constexpr std::size_t MIN_PASSWORD_LENGTH = 8;
+
+HttpReply rawJson(http::status status, std::string body) {
+  HttpReply reply{HttpResponse{status, 11}, {}};
+  reply.response.set(http::field::content_type, "application/json; charset=utf-8");
+  reply.response.set(http::field::cache_control, "no-store");
+  reply.response.body() = std::move(body);
+  return reply;
+}
+
+// Numbers written as the program writes them ("45.4786", not "4.54786E1").
+HttpReply jsonReply(http::status status, const json::value& body) {
+  std::string text;
+  store::JsonTextWriter writer(text);
+  writer.value(body);
+  writer.finish();
+  return rawJson(status, std::move(text));
+}
+
+HttpReply errorReply(http::status status, std::string_view message) {
+  return jsonReply(status, {{"error", message}});
+}
+
+std::string trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r\n");
+  return std::string(text.substr(first, last - first + 1));
+}
+
+std::optional<std::string> stringMember(const json::object& object, std::string_view key) {
+  const auto* value = object.if_contains(key);
+  if (!value || !value->is_string()) return std::nullopt;
+  return std::string(value->get_string());
+}
+
+// Absent: keep; null: remove; a string: set (blank removes too).
+enum class Change { keep, remove, set };
+Change optionalTextChange(const json::object& object, std::string_view key, std::optional<std::string>& target) {
+  const auto* value = object.if_contains(key);
+  if (!value) return Change::keep;
+  if (value->is_string() && !trimmed(value->get_string()).empty()) {
+    target = trimmed(value->get_string());
+    return Change::set;
+  }
+  if (value->is_string() || value->is_null()) {
+    target.reset();
+    return Change::remove;
+  }
+  return Change::keep;
+}
+
+std::optional<double> numberOf(const json::value& value) {
+  if (value.is_double() && std::isfinite(value.get_double())) return value.get_double();
+  if (value.is_int64()) return static_cast<double>(value.get_int64());
+  if (value.is_uint64()) return static_cast<double>(value.get_uint64());
+  return std::nullopt;
+}
+
+const char* accessRoleText(StoreAccess access) { return access == StoreAccess::owner ? "owner" : "member"; }
+
+json::value optionalJson(const std::optional<std::string>& text) {
+  return text ? json::value(*text) : json::value(nullptr);
+}
+
+json::value optionalJson(const std::optional<double>& number) {
+  return number ? json::value(*number) : json::value(nullptr);
+}
+
+json::object storeProfileJson(const StoreRecord& store) {
+  return {{"id", store.id},
+          {"name", store.name},
+          {"storePlan", store.storePlan},
+          {"storeAvatarUrl", optionalJson(store.storeAvatarUrl)},
+          {"storeKind", optionalJson(store.storeKind)},
+          {"address", optionalJson(store.address)},
+          {"city", optionalJson(store.city)},
+          {"lat", optionalJson(store.lat)},
+          {"lng", optionalJson(store.lng)},
+          {"isActive", store.isActive}};
+}
+
+json::object storeSummaryJson(const StoreRecord& store) {
+  auto summary = storeProfileJson(store);
+  summary["accessRole"] = accessRoleText(store.access);
+  summary["tagCount"] = store.tagCount;
+  summary["productCount"] = store.productCount;
+  return summary;
+}
+
+std::vector<std::string> pathSegments(std::string_view path) {
+  std::vector<std::string> segments;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const auto slash = path.find('/', start);
+    const auto end = slash == std::string_view::npos ? path.size() : slash;
+    if (end > start) segments.emplace_back(path.substr(start, end - start));
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  return segments;
+}
+
+}  // namespace
+
+// A request refused with a status and the user's words.
+struct Refusal {
+  http::status status;
+  std::string_view message;
+};
+
+struct ServiceApp::Impl {
+  Impl(ServiceConfig config, std::ostream& log) : config(std::move(config)), log(log), data(this->config.databasePath) {
+    if (!this->config.nowMs) {
+      this->config.nowMs = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+      };
+    }
+  }
+
+  ServiceConfig config;
+  std::ostream& log;
+  ServiceData data;
+  EventHub hub;
+
+  std::int64_t now() const { return config.nowMs(); }
+
+  // ---- request plumbing ----
+
+  protocol::JsonLimits jsonLimits() const { return {.maxBytes = std::size_t{1} << 30, .maxDepth = MAX_JSON_DEPTH}; }
+
+  // The body as an object; an empty body counts as {}.
+  std::variant<json::object, Refusal> bodyObject(const HttpRequest& request) const {
+    if (request.body().empty()) return json::object{};
+    auto parsed = store::parseJsonExact(request.body(), jsonLimits());
+    auto* value = std::get_if<json::value>(&parsed);
+    if (!value) return Refusal{http::status::bad_request, texts::BAD_JSON};
+    if (!value->is_object()) return Refusal{http::status::bad_request, texts::NOT_AN_OBJECT};
+    return std::move(value->get_object());
+  }
+
+  std::optional<UserRecord> authenticate(const HttpRequest& request) {
+    const auto header = request[http::field::authorization];
+    constexpr std::string_view scheme = "Bearer ";
+    if (header.size() <= scheme.size()) return std::nullopt;
+    const std::string_view value(header.data(), header.size());
+    if (value.substr(0, scheme.size()) != scheme) return std::nullopt;
+    const auto token = trimmed(value.substr(scheme.size()));
+    if (token.empty()) return std::nullopt;
+    const auto userId = data.userIdForToken(token);
+    if (!userId) return std::nullopt;
+    return data.userById(*userId);
+  }
+
+  json::object userJson(const UserRecord& user) {
+    json::array storeIds;
+    for (const auto& store : data.storesOf(user.id)) {
+      if (store.access == StoreAccess::owner || store.isActive) storeIds.emplace_back(store.id);
+    }
+    json::object profile{{"id", user.id}, {"username", user.username}, {"name", user.name}};
+    if (user.avatarUrl) profile["avatarUrl"] = *user.avatarUrl;
+    if (user.companyName) profile["companyName"] = *user.companyName;
+    profile["accountRole"] = user.accountRole;
+    profile["storeIds"] = std::move(storeIds);
+    return profile;
+  }
+
+  // ---- routing ----
+
+  HttpReply route(const HttpRequest& request) {
+    const auto target = request.target();
+    const std::string_view path(target.data(), std::min(target.size(), target.find('?')));
+    const auto segments = pathSegments(path);
+    if (segments.empty() || segments[0] != "api") return errorReply(http::status::not_found, texts::NOT_FOUND);
+    const std::vector<std::string> parts(segments.begin() + 1, segments.end());
+    const auto method = request.method();
+    const auto allow = [&](std::initializer_list<http::verb> verbs) {
+      for (auto verb : verbs) {
+        if (verb == method) return true;
+      }
+      return false;
+    };
+    const auto notAllowed = [&](std::string_view allowed) {
+      auto reply = errorReply(http::status::method_not_allowed, texts::METHOD_NOT_ALLOWED);
+      reply.response.set(http::field::allow, allowed);
+      return reply;
+    };
+
+    if (parts.size() == 1 && parts[0] == "health") {
+      if (!allow({http::verb::get})) return notAllowed("GET");
+      return jsonReply(http::status::ok, {{"ok", true}, {"version", std::string(build::APP_VERSION)}});
+    }
+    if (parts.size() == 2 && parts[0] == "auth" && (parts[1] == "login" || parts[1] == "register")) {
+      if (!allow({http::verb::post})) return notAllowed("POST");
+      return parts[1] == "login" ? login(request) : registerAccount(request);
+    }
+    if (parts.size() == 1 && parts[0] == "me") {
+      if (!allow({http::verb::get, http::verb::patch, http::verb::delete_})) return notAllowed("GET, PATCH, DELETE");
+      return withUser(request, [&](const UserRecord& user) {
+        if (method == http::verb::get) return getMe(user);
+        if (method == http::verb::patch) return patchMe(request, user);
+        return deleteMe(user);
+      });
+    }
+    if (parts.size() == 2 && parts[0] == "me" && parts[1] == "password") {
+      if (!allow({http::verb::patch})) return notAllowed("PATCH");
+      return withUser(request, [&](const UserRecord& user) { return changePassword(request, user); });
+    }
+    if (parts.size() >= 2 && parts.size() <= 3 && parts[0] == "stores") {
+      const auto& storeId = parts[1];
+      const std::string sub = parts.size() == 3 ? parts[2] : "";
+      if (sub.empty()) {
+        if (!allow({http::verb::get, http::verb::put})) return notAllowed("GET, PUT");
+        return withStore(request, storeId, [&](const UserRecord& user, StoreAccess) {
+          return method == http::verb::get ? getStore(storeId) : putStore(request, user, storeId);
+        });
+      }
+      if (sub == "ops") {
+        if (!config.opsEnabled) return errorReply(http::status::not_found, texts::NOT_FOUND);
+        if (!allow({http::verb::post})) return notAllowed("POST");
+        return withStore(request, storeId,
+                         [&](const UserRecord& user, StoreAccess) { return postOps(request, user, storeId); });
+      }
+      if (sub == "profile") {
+        if (!allow({http::verb::patch})) return notAllowed("PATCH");
+        return withStore(request, storeId, [&](const UserRecord& user, StoreAccess access) {
+          return patchProfile(request, user, access, storeId);
+        });
+      }
+      if (sub == "events") {
+        if (!allow({http::verb::get})) return notAllowed("GET");
+        return withStore(request, storeId, [&](const UserRecord&, StoreAccess) { return openEvents(storeId); });
+      }
+    }
+    return errorReply(http::status::not_found, texts::NOT_FOUND);
+  }
+
+  template <typename Handler>
+  HttpReply withUser(const HttpRequest& request, Handler&& handler) {
+    const auto user = authenticate(request);
+    if (!user) return errorReply(http::status::unauthorized, texts::NOT_AUTHENTICATED);
+    return handler(*user);
+  }
+
+  // Another account's store, a store that does not exist and an inactive
+  // store of which the user is only a member all look the same: not found.
+  template <typename Handler>
+  HttpReply withStore(const HttpRequest& request, const std::string& storeId, Handler&& handler) {
+    return withUser(request, [&](const UserRecord& user) {
+      const auto access = data.access(user.id, storeId);
+      if (access == StoreAccess::none) return errorReply(http::status::not_found, texts::STORE_NOT_FOUND);
+      return handler(user, access);
+    });
+  }
+
+  // ---- accounts ----
+
+  HttpReply login(const HttpRequest& request) {
+    auto body = bodyObject(request);
+    if (auto* refusal = std::get_if<Refusal>(&body)) return errorReply(refusal->status, refusal->message);
+    const auto& object = std::get<json::object>(body);
+    const auto username = trimmed(stringMember(object, "username").value_or(""));
+    const auto password = stringMember(object, "password").value_or("");
+    const auto user = username.empty() ? std::nullopt : data.userByUsername(username);
+    const auto hash = user ? data.passwordHash(user->id) : std::nullopt;
+    if (!hash || !verifyPassword(password, *hash)) {
+      return errorReply(http::status::unauthorized, texts::BAD_CREDENTIALS);
+    }
+    const auto token = data.issueToken(user->id);
+    return jsonReply(http::status::ok, {{"token", token}, {"user", userJson(*user)}});
+  }
+
+  HttpReply registerAccount(const HttpRequest& request) {
+    auto body = bodyObject(request);
+    if (auto* refusal = std::get_if<Refusal>(&body)) return errorReply(refusal->status, refusal->message);
+    const auto& object = std::get<json::object>(body);
+    const auto name = trimmed(stringMember(object, "name").value_or(""));
+    const auto phone = trimmed(stringMember(object, "phone").value_or(""));
+    const auto password = stringMember(object, "password").value_or("");
+    auto storeName = trimmed(stringMember(object, "storeName").value_or(""));
+    if (name.empty() || phone.empty() || password.empty()) {
+      return errorReply(http::status::bad_request, texts::MISSING_FIELDS);
+    }
+    if (password.size() < MIN_PASSWORD_LENGTH) {
+      return errorReply(http::status::bad_request, texts::PASSWORD_TOO_SHORT);
+    }
+    if (storeName.empty()) storeName = std::string(store::DEFAULT_STORE_NAME);
+    if (data.userByUsername(phone)) return errorReply(http::status::conflict, texts::USERNAME_TAKEN);
+
+    const auto hash = hashPassword(password);
+    UserRecord user{newUuid(), phone, name, std::nullopt, std::nullopt, "owner",
+                    protocol::formatIso8601(now())};
+    StoreRecord record;
+    record.id = newUuid();
+    record.ownerId = user.id;
+    record.name = storeName;
+    record.storePlan = std::string(store::DEFAULT_STORE_PLAN_NAME);
+    record.metaJson = R"({"hasBaseStation":false,"stationRadio":"never"})";
+    const auto snapshot = store::createDefaultSnapshot(record.id, record.name, record.storePlan, {}, now());
+    Database::Transaction transaction(data.db());
+    if (data.userByUsername(phone)) return errorReply(http::status::conflict, texts::USERNAME_TAKEN);
+    data.insertUser(user, hash);
+    data.insertStore(record, store::writeSnapshotText(snapshot));
+    const auto token = data.issueToken(user.id);
+    transaction.commit();
+    return jsonReply(http::status::created, {{"token", token}, {"user", userJson(user)}});
+  }
+
+  HttpReply getMe(const UserRecord& user) {
+    json::array stores;
+    for (const auto& store : data.storesOf(user.id)) stores.push_back(storeSummaryJson(store));
+    json::object hubStats{{"syncCount", 0}, {"startedAt", user.createdAt}};
+    return jsonReply(http::status::ok,
+                     {{"user", userJson(user)}, {"stores", std::move(stores)}, {"hubStats", std::move(hubStats)}});
+  }
+
+  HttpReply patchMe(const HttpRequest& request, UserRecord user) {
+    auto body = bodyObject(request);
+    if (auto* refusal = std::get_if<Refusal>(&body)) return errorReply(refusal->status, refusal->message);
+    const auto& object = std::get<json::object>(body);
+    const auto name = trimmed(stringMember(object, "name").value_or(""));
+    if (!name.empty()) user.name = name;
+    optionalTextChange(object, "avatarUrl", user.avatarUrl);
+    optionalTextChange(object, "companyName", user.companyName);
+    data.updateUser(user);
+    return jsonReply(http::status::ok, {{"user", userJson(user)}});
+  }
+
+  HttpReply deleteMe(const UserRecord& user) {
+    Database::Transaction transaction(data.db());
+    data.deleteUser(user.id);
+    transaction.commit();
+    return jsonReply(http::status::ok, {{"ok", true}});
+  }
+
+  HttpReply changePassword(const HttpRequest& request, const UserRecord& user) {
+    auto body = bodyObject(request);
+    if (auto* refusal = std::get_if<Refusal>(&body)) return errorReply(refusal->status, refusal->message);
+    const auto& object = std::get<json::object>(body);
+    const auto current = stringMember(object, "currentPassword").value_or("");
+    const auto next = stringMember(object, "newPassword").value_or("");
+    if (next.size() < MIN_PASSWORD_LENGTH) return errorReply(http::status::bad_request, texts::PASSWORD_TOO_SHORT);
+    const auto hash = data.passwordHash(user.id);
+    if (!hash || !verifyPassword(current, *hash)) {
+      return errorReply(http::status::forbidden, texts::WRONG_CURRENT_PASSWORD);
+    }
+    const auto nextHash = hashPassword(next);
+    Database::Transaction transaction(data.db());
+    data.setPasswordHash(user.id, nextHash);
+    data.revokeTokens(user.id);
+    const auto token = data.issueToken(user.id);
+    transaction.commit();
+    return jsonReply(http::status::ok, {{"token", token}});
+  }
+
+  // ---- stores ----
+
+  HttpReply getStore(const std::string& storeId) {
+    const auto stored = data.snapshot(storeId);
+    if (!stored) return errorReply(http::status::not_found, texts::STORE_NOT_FOUND);
+    // The stored text is already canonical JSON: splice it in instead of parsing it.
+    std::string body;
+    body.reserve(stored->text.size() + stored->metaJson.size() + 64);
+    body += R"({"snapshot":)";
+    body += stored->text;
+    body += R"(,"storeMeta":)";
+    body += stored->metaJson;
+    body += R"(,"snapshotRevision":")";
+    body += std::to_string(stored->revision);
+    body += "\"}";
+    return rawJson(http::status::ok, std::move(body));
+  }
+
+  HttpReply conflictReply(std::int64_t currentRevision) {
+    return jsonReply(http::status::conflict,
+                     {{"error", texts::REVISION_CONFLICT}, {"currentRevision", std::to_string(currentRevision)}});
+  }
+
+  HttpReply putStore(const HttpRequest& request, const UserRecord& user, const std::string& storeId) {
+    auto body = bodyObject(request);
+    if (auto* refusal = std::get_if<Refusal>(&body)) return errorReply(refusal->status, refusal->message);
+    const auto& object = std::get<json::object>(body);
+    const auto* sent = object.if_contains("snapshot");
+    auto snapshot = sent ? store::migrateSnapshot(*sent, now()) : std::nullopt;
+    if (!snapshot) return errorReply(http::status::bad_request, store::INVALID_SNAPSHOT_MESSAGE);
+    // A store's snapshot always names that store, whatever the client sent.
+    snapshot->storeId = storeId;
+    const auto expected = readExpectedRevision(object);
+    const auto text = store::writeSnapshotText(*snapshot);
+
+    Database::Transaction transaction(data.db());
+    const auto stored = data.snapshot(storeId);
+    if (!stored) return errorReply(http::status::not_found, texts::STORE_NOT_FOUND);
+    if (!revisionMatches(expected, stored->revision)) return conflictReply(stored->revision);
+    const auto revision = data.writeSnapshot(storeId, text, snapshotFacts(*snapshot));
+    transaction.commit();
+
+    hub.publish({storeId, revision, user.id, {}, {"put"}});
+    std::string answer;
+    answer.reserve(text.size() + 64);
+    answer += R"({"snapshot":)";
+    answer += text;
+    answer += R"(,"snapshotRevision":")";
+    answer += std::to_string(revision);
+    answer += "\"}";
+    return rawJson(http::status::ok, std::move(answer));
+  }
+
+  HttpReply postOps(const HttpRequest& request, const UserRecord& user, const std::string& storeId);
+
+  HttpReply patchProfile(const HttpRequest& request, const UserRecord& user, StoreAccess access,
+                         const std::string& storeId) {
+    auto body = bodyObject(request);
+    if (auto* refusal = std::get_if<Refusal>(&body)) return errorReply(refusal->status, refusal->message);
+    const auto& object = std::get<json::object>(body);
+    auto record = data.store(storeId);
+    if (!record) return errorReply(http::status::not_found, texts::STORE_NOT_FOUND);
+    const auto before = *record;
+
+    if (const auto* active = object.if_contains("isActive"); active && active->is_bool()) {
+      if (access != StoreAccess::owner && active->get_bool() != record->isActive) {
+        return errorReply(http::status::forbidden, texts::OWNER_ONLY);
+      }
+      record->isActive = active->get_bool();
+    }
+    const auto name = trimmed(stringMember(object, "name").value_or(""));
+    if (!name.empty()) record->name = name;
+    optionalTextChange(object, "address", record->address);
+    optionalTextChange(object, "city", record->city);
+    optionalTextChange(object, "storeKind", record->storeKind);
+    optionalTextChange(object, "storeAvatarUrl", record->storeAvatarUrl);
+    for (auto [key, target] : {std::pair{"lat", &record->lat}, std::pair{"lng", &record->lng}}) {
+      if (const auto* value = object.if_contains(key)) {
+        if (value->is_null()) target->reset();
+        else if (auto number = numberOf(*value)) *target = *number;
+      }
+    }
+
+    Database::Transaction transaction(data.db());
+    data.updateStoreProfile(*record);
+    std::optional<std::int64_t> revision;
+    // The name and logo live in the snapshot too; keep the two in step.
+    if (record->name != before.name || record->storeAvatarUrl != before.storeAvatarUrl) {
+      const auto stored = data.snapshot(storeId);
+      auto snapshot = stored ? store::readSnapshotText(stored->text, now(), jsonLimits()) : std::nullopt;
+      if (snapshot) {
+        snapshot->storeName = record->name;
+        snapshot->storeAvatarUrl = record->storeAvatarUrl;
+        revision = data.writeSnapshot(storeId, store::writeSnapshotText(*snapshot), snapshotFacts(*snapshot));
+      }
+    }
+    transaction.commit();
+    if (revision) hub.publish({storeId, *revision, user.id, {}, {"updateStoreInfo"}});
+    record->storePlan = data.store(storeId).value_or(*record).storePlan;
+    return jsonReply(http::status::ok, {{"store", storeProfileJson(*record)}});
+  }
+
+  HttpReply openEvents(const std::string& storeId) {
+    HttpReply reply{HttpResponse{http::status::ok, 11}, {}};
+    reply.response.set(http::field::content_type, "text/event-stream; charset=utf-8");
+    reply.response.set(http::field::cache_control, "no-store");
+    reply.openStream = [this, storeId](std::shared_ptr<StreamSink> sink) {
+      sink->send(": connected\n\n");
+      hub.subscribe(storeId, std::move(sink));
+    };
+    return reply;
+  }
+};
+
+HttpReply ServiceApp::Impl::postOps(const HttpRequest& request, const UserRecord& user, const std::string& storeId) {
+  auto body = bodyObject(request);
+  if (auto* refusal = std::get_if<Refusal>(&body)) return errorReply(refusal->status, refusal->message);
+  (void)user;
+  (void)storeId;
+  return errorReply(http::status::not_found, texts::NOT_FOUND);
+}
+
+ServiceApp::ServiceApp(ServiceConfig config, std::ostream& log) : impl_(std::make_unique<Impl>(std::move(config), log)) {}
+
+ServiceApp::~ServiceApp() = default;
+
+HttpReply ServiceApp::handle(const HttpRequest& request) {
+  try {
+    return impl_->route(request);
+  } catch (const std::exception& error) {
+    impl_->log << "internal error: " << error.what() << '\n';
+    return errorReply(http::status::internal_server_error, texts::INTERNAL_ERROR);
+  }
+}
+
+ServiceData& ServiceApp::data() { return impl_->data; }
+EventHub& ServiceApp::events() { return impl_->hub; }
+
+}  // namespace lumaro::server

@@ -1,0 +1,40 @@
+// The store service's API under /api: accounts, stores, snapshots with
+// revisions, operations and the event stream.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "server/http_server.h"
+
+namespace lumaro::server {
+
+class ServiceData;
+class EventHub;
+
+struct ServiceConfig {
+  std::string databasePath;
+  bool opsEnabled = true;  // false: POST /stores/{id}/ops answers 404, as a service without it would
+  std::function<std::int64_t()> nowMs;  // the clock; the system clock when empty
+};
+
+class ServiceApp {
+ public:
+  ServiceApp(ServiceConfig config, std::ostream& log);
+  ~ServiceApp();
+
+  // Runs on the server's thread; never throws.
+  HttpReply handle(const HttpRequest& request);
+
+  ServiceData& data();
+  EventHub& events();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace lumaro::server

@@ -1,0 +1,25 @@
+// The service's answers in the users' words. The program shows `error` unchanged.
+#pragma once
+
+#include <string_view>
+
+namespace lumaro::server::texts {
+
+inline constexpr std::string_view NOT_FOUND = "Risorsa non trovata";
+inline constexpr std::string_view METHOD_NOT_ALLOWED = "Metodo non consentito";
+inline constexpr std::string_view BAD_JSON = "Richiesta non valida: JSON malformato";
+inline constexpr std::string_view NOT_AN_OBJECT = "Richiesta non valida: è atteso un oggetto JSON";
+inline constexpr std::string_view NOT_AUTHENTICATED = "Non autenticato";
+inline constexpr std::string_view BAD_CREDENTIALS = "Nome utente o password non validi";
+inline constexpr std::string_view MISSING_FIELDS = "Compila tutti i campi obbligatori";
+inline constexpr std::string_view PASSWORD_TOO_SHORT = "La password deve avere almeno 8 caratteri";
+inline constexpr std::string_view USERNAME_TAKEN = "Esiste già un account con questo telefono o nome utente";
+inline constexpr std::string_view WRONG_CURRENT_PASSWORD = "Password attuale non corretta";
+inline constexpr std::string_view STORE_NOT_FOUND = "Negozio non trovato";
+inline constexpr std::string_view OWNER_ONLY = "Solo il titolare può attivare o disattivare il negozio";
+inline constexpr std::string_view REVISION_CONFLICT =
+    "Il negozio è stato modificato da un altro utente. Ricarica per vedere le modifiche.";
+inline constexpr std::string_view OPS_REJECTED = "Operazioni non valide: nessuna modifica applicata";
+inline constexpr std::string_view INTERNAL_ERROR = "Errore interno del servizio";
+
+}  // namespace lumaro::server::texts

@@ -1,0 +1,228 @@
+// A real lumaro-service on an ephemeral loopback port with a temporary
+// database, and a small blocking HTTP client to talk to it.
+#pragma once
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/write.hpp>
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+#include <boost/json/value.hpp>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <chrono>
+#include <thread>
+
+#include "server/credentials.h"
+#include "server/http_server.h"
+#include "server/service_app.h"
+
+namespace lumaro::server::testing {
+
+namespace asio = boost::asio;
+namespace http = boost::beast::http;
+using tcp = asio::ip::tcp;
+
+// A directory removed with everything in it when the test ends.
+class TempDir {
+ public:
+  TempDir() {
+    std::random_device random;
+    path_ = std::filesystem::temp_directory_path() / ("lumaro-service-test-" + std::to_string(random()));
+    std::filesystem::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+class RunningService {
+ public:
+  explicit RunningService(const std::filesystem::path& dir, bool opsEnabled = true) {
+    initCredentials();
+    app_ = std::make_unique<ServiceApp>(
+        ServiceConfig{.databasePath = (dir / "lumaro.sqlite3").string(), .opsEnabled = opsEnabled, .nowMs = {}},
+        log_);
+    server_ = std::make_unique<HttpServer>(io_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0),
+                                           [this](const HttpRequest& request) { return app_->handle(request); },
+                                           log_);
+    server_->start();
+    thread_ = std::thread([this] { io_.run(); });
+  }
+  ~RunningService() { stop(); }
+
+  // Stops the server and waits until every connection, streams included, has ended.
+  void stop() {
+    if (!thread_.joinable()) return;
+    asio::post(io_, [this] { server_->stop(); });
+    thread_.join();
+  }
+
+  ServiceApp& app() { return *app_; }
+  unsigned short port() const { return server_->localEndpoint().port(); }
+  std::string log() const { return log_.str(); }
+
+ private:
+  std::ostringstream log_;
+  asio::io_context io_;
+  std::unique_ptr<ServiceApp> app_;
+  std::unique_ptr<HttpServer> server_;
+  std::thread thread_;
+};
+
+struct Answer {
+  int status = 0;
+  boost::json::value body;
+  std::string text;
+
+  const boost::json::value& operator[](std::string_view key) const { return body.as_object().at(key); }
+  std::string str(std::string_view key) const { return std::string(body.as_object().at(key).as_string()); }
+};
+
+// One keep-alive connection.
+class Client {
+ public:
+  explicit Client(unsigned short port) : io_(std::make_shared<asio::io_context>()), socket_(*io_) {
+    socket_.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+  }
+
+  std::string token;
+
+  Answer send(http::verb method, const std::string& target, std::optional<std::string> body = std::nullopt) {
+    http::request<http::string_body> request{method, "/api" + target, 11};
+    request.set(http::field::host, "127.0.0.1");
+    if (!token.empty()) request.set(http::field::authorization, "Bearer " + token);
+    if (body) {
+      request.set(http::field::content_type, "application/json");
+      request.body() = *body;
+    }
+    request.prepare_payload();
+    http::write(socket_, request);
+    http::response_parser<http::string_body> parser;
+    parser.body_limit(std::size_t{1} << 30);
+    http::read(socket_, buffer_, parser);
+    const auto& response = parser.get();
+    Answer answer{static_cast<int>(response.result_int()), nullptr, response.body()};
+    boost::system::error_code error;
+    auto parsed = boost::json::parse(answer.text, error);
+    if (!error) answer.body = std::move(parsed);
+    return answer;
+  }
+  Answer send(http::verb method, const std::string& target, const char* body) {
+    return send(method, target, std::optional<std::string>(body));
+  }
+  Answer send(http::verb method, const std::string& target, const boost::json::value& body) {
+    return send(method, target, boost::json::serialize(body));
+  }
+
+  Answer login(const std::string& username, const std::string& password) {
+    auto answer = send(http::verb::post, "/auth/login", boost::json::value{{"username", username}, {"password", password}});
+    if (answer.status == 200) token = answer.str("token");
+    return answer;
+  }
+
+ private:
+  std::shared_ptr<asio::io_context> io_;
+  tcp::socket socket_;
+  boost::beast::flat_buffer buffer_;
+};
+
+// An open event stream read with a time limit; collects the data of every
+// `store_revision` event.
+class EventReader {
+ public:
+  EventReader(unsigned short port, const std::string& storeId, const std::string& token) : socket_(io_) {
+    socket_.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    http::request<http::empty_body> request{http::verb::get, "/api/stores/" + storeId + "/events", 11};
+    request.set(http::field::host, "127.0.0.1");
+    request.set(http::field::accept, "text/event-stream");
+    request.set(http::field::authorization, "Bearer " + token);
+    http::write(socket_, request);
+    readUntil([this] { return raw_.find("\r\n\r\n") != std::string::npos; });
+    const auto statusLine = raw_.substr(0, raw_.find("\r\n"));
+    status = std::stoi(statusLine.substr(9, 3));
+    headers = raw_.substr(0, raw_.find("\r\n\r\n"));
+    // The service says hello at once, so a reader knows it is subscribed.
+    if (status == 200) readUntil([this] { return raw_.find(": connected") != std::string::npos; });
+  }
+
+  int status = 0;
+  std::string headers;
+
+  // Waits until `count` events have arrived (or the stream ends, or 5 s pass).
+  std::vector<boost::json::object> events(std::size_t count) {
+    readUntil([&] { return parseEvents().size() >= count; });
+    return parseEvents();
+  }
+  // Reads until the service ends the stream; true when it ended cleanly.
+  bool readToEnd() {
+    readUntil([] { return false; });
+    return ended_ && raw_.ends_with("0\r\n\r\n");
+  }
+  const std::string& raw() const { return raw_; }
+
+ private:
+  // Reads until `done`, the end of the stream, or 5 s without the condition.
+  template <typename Done>
+  void readUntil(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    char chunk[4096];
+    while (!done() && !ended_) {
+      bool finished = false;
+      boost::system::error_code error;
+      std::size_t size = 0;
+      socket_.async_read_some(asio::buffer(chunk), [&](const boost::system::error_code& e, std::size_t n) {
+        error = e;
+        size = n;
+        finished = true;
+      });
+      io_.restart();
+      io_.run_until(deadline);
+      if (!finished) {
+        socket_.cancel();
+        io_.restart();
+        io_.run();
+        raw_.append(chunk, size);
+        return;
+      }
+      if (error) {
+        ended_ = true;
+        break;
+      }
+      raw_.append(chunk, size);
+    }
+  }
+
+  std::vector<boost::json::object> parseEvents() const {
+    std::vector<boost::json::object> events;
+    std::size_t at = 0;
+    while ((at = raw_.find("event: store_revision\ndata: ", at)) != std::string::npos) {
+      at += 28;
+      const auto end = raw_.find('\n', at);
+      if (end == std::string::npos) break;
+      events.push_back(boost::json::parse(raw_.substr(at, end - at)).as_object());
+    }
+    return events;
+  }
+
+  asio::io_context io_;
+  tcp::socket socket_;
+  std::string raw_;
+  bool ended_ = false;
+};
+
+}  // namespace lumaro::server::testing
