@@ -1,0 +1,212 @@
+// Load on a real lumaro-service (in process, on 127.0.0.1, temporary
+// database): N clients save small snapshots of five stores for a fixed time
+// while M event streams listen. Reports requests per second, latency
+// percentiles, and whether every stream received every revision of its store.
+//
+//   bench_service_load [--seconds 30] [--clients 50] [--streams 50]
+#include <algorithm>
+#include <atomic>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/credentials.h"
+#include "server/demo_seed.h"
+#include "server/http_server.h"
+#include "server/service_app.h"
+
+namespace {
+namespace asio = boost::asio;
+namespace http = boost::beast::http;
+namespace json = boost::json;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* PASSWORD = "bench-password";
+
+struct Connection {
+  asio::io_context io;
+  tcp::socket socket{io};
+  boost::beast::flat_buffer buffer;
+  explicit Connection(unsigned short port) { socket.connect({asio::ip::make_address("127.0.0.1"), port}); }
+
+  http::response<http::string_body> send(http::verb method, const std::string& target, const std::string& token,
+                                         const std::string& body = {}) {
+    http::request<http::string_body> request{method, target, 11};
+    request.set(http::field::host, "127.0.0.1");
+    if (!token.empty()) request.set(http::field::authorization, "Bearer " + token);
+    request.body() = body;
+    request.prepare_payload();
+    http::write(socket, request);
+    http::response_parser<http::string_body> parser;
+    parser.body_limit(std::size_t{1} << 30);
+    http::read(socket, buffer, parser);
+    return parser.release();
+  }
+};
+
+// Reads one event stream to its end, keeping the revisions it saw.
+void readStream(unsigned short port, const std::string& storeId, const std::string& token,
+                std::vector<std::int64_t>& revisions, std::atomic<int>& ready) {
+  Connection connection(port);
+  http::request<http::empty_body> request{http::verb::get, "/api/stores/" + storeId + "/events", 11};
+  request.set(http::field::host, "127.0.0.1");
+  request.set(http::field::authorization, "Bearer " + token);
+  http::write(connection.socket, request);
+  std::string pending;
+  char chunk[65536];
+  bool counted = false;
+  boost::system::error_code error;
+  constexpr std::string_view marker = "\"revision\":\"";
+  while (true) {
+    const auto size = connection.socket.read_some(asio::buffer(chunk), error);
+    if (error) break;
+    pending.append(chunk, size);
+    if (!counted && pending.find(": connected") != std::string::npos) {
+      counted = true;
+      ++ready;
+    }
+    std::size_t at = 0;
+    while (true) {
+      const auto found = pending.find(marker, at);
+      if (found == std::string::npos) break;
+      const auto end = pending.find('"', found + marker.size());
+      if (end == std::string::npos) break;
+      revisions.push_back(std::stoll(pending.substr(found + marker.size(), end - found - marker.size())));
+      at = end;
+    }
+    pending.erase(0, at == 0 ? (pending.size() > 64 ? pending.size() - 64 : 0) : at);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int seconds = 30;
+  int clients = 50;
+  int streams = 50;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string flag = argv[i];
+    const int value = std::atoi(argv[i + 1]);
+    if (flag == "--seconds") seconds = value;
+    else if (flag == "--clients") clients = value;
+    else if (flag == "--streams") streams = value;
+  }
+
+  using namespace lumaro::server;
+  initCredentials();
+  const auto dir = std::filesystem::temp_directory_path() / ("lumaro-service-load-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::ostringstream log;
+  ServiceApp app({.databasePath = (dir / "lumaro.sqlite3").string(), .opsEnabled = true, .nowMs = {}}, log);
+  seedDemoData(app.data(), PASSWORD, 1'765'800'000'000);
+  asio::io_context io;
+  HttpServer server(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0),
+                    [&app](const HttpRequest& request) { return app.handle(request); }, log);
+  server.start();
+  std::thread serviceThread([&io] { io.run(); });
+  const auto port = server.localEndpoint().port();
+
+  // Setup: a token and each store's snapshot with a small catalogue.
+  Connection setup(port);
+  const auto login = setup.send(http::verb::post, "/api/auth/login", "",
+                                R"({"username":"demo","password":")" + std::string(PASSWORD) + "\"}");
+  const auto token = std::string(json::parse(login.body()).at("token").as_string());
+  std::vector<std::string> storeIds;
+  std::vector<std::string> bodies;
+  const auto me = json::parse(setup.send(http::verb::get, "/api/me", token).body());
+  for (const auto& store : me.at("stores").as_array()) {
+    const std::string id(store.at("id").as_string());
+    auto snapshot = json::parse(setup.send(http::verb::get, "/api/stores/" + id, token).body()).at("snapshot");
+    storeIds.push_back(id);
+    bodies.push_back(json::serialize(json::value{{"snapshot", snapshot}}));
+  }
+
+  std::vector<std::vector<std::int64_t>> seen(static_cast<std::size_t>(streams));
+  std::atomic<int> ready{0};
+  std::vector<std::thread> readers;
+  for (int i = 0; i < streams; ++i) {
+    readers.emplace_back(readStream, port, storeIds[static_cast<std::size_t>(i) % storeIds.size()], token,
+                         std::ref(seen[static_cast<std::size_t>(i)]), std::ref(ready));
+  }
+  while (ready < streams) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+  std::mutex latenciesMutex;
+  std::vector<double> latencies;
+  std::atomic<long> failures{0};
+  const auto until = Clock::now() + std::chrono::seconds(seconds);
+  const auto started = Clock::now();
+  std::vector<std::thread> writers;
+  for (int i = 0; i < clients; ++i) {
+    writers.emplace_back([&, i] {
+      Connection connection(port);
+      const auto store = static_cast<std::size_t>(i) % storeIds.size();
+      std::vector<double> mine;
+      while (Clock::now() < until) {
+        const auto before = Clock::now();
+        const auto answer = connection.send(http::verb::put, "/api/stores/" + storeIds[store], token, bodies[store]);
+        mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - before).count());
+        if (answer.result_int() != 200) ++failures;
+      }
+      std::lock_guard lock(latenciesMutex);
+      latencies.insert(latencies.end(), mine.begin(), mine.end());
+    });
+  }
+  for (auto& writer : writers) writer.join();
+  const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+
+  std::map<std::string, std::int64_t> finalRevision;
+  for (const auto& id : storeIds) {
+    const auto answer = json::parse(setup.send(http::verb::get, "/api/stores/" + id, token).body());
+    finalRevision[id] = std::stoll(std::string(answer.at("snapshotRevision").as_string()));
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // let the last events drain
+  asio::post(io, [&server] { server.stop(); });
+  for (auto& reader : readers) reader.join();
+  serviceThread.join();
+
+  std::sort(latencies.begin(), latencies.end());
+  const auto percentile = [&](double p) {
+    return latencies.empty() ? 0.0 : latencies[static_cast<std::size_t>(p * static_cast<double>(latencies.size() - 1))];
+  };
+  long missing = 0;
+  long duplicated = 0;
+  for (int i = 0; i < streams; ++i) {
+    const auto& id = storeIds[static_cast<std::size_t>(i) % storeIds.size()];
+    const std::set<std::int64_t> unique(seen[static_cast<std::size_t>(i)].begin(), seen[static_cast<std::size_t>(i)].end());
+    duplicated += static_cast<long>(seen[static_cast<std::size_t>(i)].size() - unique.size());
+    for (std::int64_t revision = 2; revision <= finalRevision[id]; ++revision) missing += unique.count(revision) == 0;
+  }
+  long events = 0;
+  for (const auto& list : seen) events += static_cast<long>(list.size());
+
+  std::cout << "clients " << clients << ", streams " << streams << ", stores " << storeIds.size() << ", "
+            << elapsed << " s\n"
+            << "requests " << latencies.size() << " (" << failures << " failed), "
+            << static_cast<double>(latencies.size()) / elapsed << " req/s\n"
+            << "latency ms: p50 " << percentile(0.50) << ", p99 " << percentile(0.99) << ", max "
+            << (latencies.empty() ? 0.0 : latencies.back()) << '\n'
+            << "events delivered " << events << ", missing " << missing << ", duplicated " << duplicated << '\n';
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+  return missing == 0 && duplicated == 0 && failures == 0 ? 0 : 1;
+}
