@@ -59,5 +59,49 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"version", {"--version"}, {}, Action::ShowVersion, "", 0, ""}),
     [](const auto& info) { return info.param.name; });
 
+struct DemoCase {
+  std::string name;
+  std::vector<std::string_view> args;
+  std::map<std::string, std::string> environment;
+  bool demo;
+  std::string password;
+  bool opsEnabled;
+};
+
+class ParseDemoAndOpsOptions : public ::testing::TestWithParam<DemoCase> {};
+
+TEST_P(ParseDemoAndOpsOptions, ReadsSwitchesAndThePassword) {
+  const auto& c = GetParam();
+  const auto options = parseServiceOptions(c.args, [&](const char* name) -> std::optional<std::string> {
+    const auto it = c.environment.find(name);
+    return it == c.environment.end() ? std::nullopt : std::optional<std::string>(it->second);
+  });
+  ASSERT_EQ(options.action, Action::Serve) << options.message;
+  EXPECT_EQ(options.demo, c.demo);
+  EXPECT_EQ(options.demoPassword, c.password);
+  EXPECT_EQ(options.opsEnabled, c.opsEnabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParseDemoAndOpsOptions,
+    ::testing::Values(DemoCase{"defaults", {}, {}, false, "lumaro-demo", true},
+                      DemoCase{"flags", {"--demo", "--demo-password", "altra-chiave", "--no-ops"}, {}, true,
+                               "altra-chiave", false},
+                      DemoCase{"equalsForm", {"--demo-password=x1"}, {}, false, "x1", true},
+                      DemoCase{"environment",
+                               {},
+                               {{"LUMARO_SERVICE_DEMO", "1"},
+                                {"LUMARO_SERVICE_DEMO_PASSWORD", "da-ambiente"},
+                                {"LUMARO_SERVICE_NO_OPS", "true"}},
+                               true, "da-ambiente", false},
+                      DemoCase{"environmentOff", {}, {{"LUMARO_SERVICE_DEMO", "0"}, {"LUMARO_SERVICE_NO_OPS", "no"}},
+                               false, "lumaro-demo", true}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(ParseServiceOptionsFailures, DemoPasswordNeedsAValue) {
+  const auto options = parseServiceOptions({"--demo-password"}, [](const char*) { return std::nullopt; });
+  EXPECT_EQ(options.action, Action::Fail);
+}
+
 }  // namespace
 }  // namespace lumaro::server
