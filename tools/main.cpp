@@ -10,6 +10,7 @@
 
 #include "core/protocol/iso8601.h"
 #include "tools/commands.h"
+#include "tools/ops_commands.h"
 #include "tools/plan_commands.h"
 #include "tools/price_commands.h"
 #include "tools/snapshot_commands.h"
@@ -20,13 +21,16 @@ namespace {
 using lumaro::tool::CommandFamily;
 
 // Families add themselves here.
-const std::array<CommandFamily, 6> FAMILIES{
+const std::array<CommandFamily, 9> FAMILIES{
     lumaro::tool::PRICE_COMMANDS,
     lumaro::tool::PLAN_COMMANDS,
     lumaro::tool::SNAPSHOT_COMMANDS,
     lumaro::tool::TABLE_COMMANDS,
     lumaro::tool::PRICES_COMMANDS,
     lumaro::tool::TAGS_COMMANDS,
+    lumaro::tool::OPS_COMMANDS,
+    lumaro::tool::MERGE_COMMANDS,
+    lumaro::tool::IMPORT_COMMANDS,
 };
 
 void printUsage(std::ostream& out) {

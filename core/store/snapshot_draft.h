@@ -1,0 +1,224 @@
+// A snapshot being changed by one batch of edits (store operations, imports).
+// Every part is shared with the snapshot the draft started from until it is
+// first written; then it is copied once, however many edits follow. Lookups by
+// product id, label id, bound product and device code go through per-batch
+// indexes, so a batch touching every product stays linear in the store's size.
+// Internal to core/store.
+#pragma once
+
+#include <boost/json/array.hpp>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "core/plan/store_plan.h"
+#include "core/store/snapshot.h"
+
+namespace lumaro::store {
+
+// Text compared "ignoring letter case" (department labels, device codes):
+// lower-cased in ASCII and in the accented Latin letters of U+00C0–U+00DE.
+std::string foldCase(std::string_view text);
+
+// Hashing that lets maps keyed by std::string be searched with a string_view.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+};
+
+// Key → positions in ascending order; the first position is the first item in list order.
+class PositionIndex {
+ public:
+  void add(std::string_view key, std::uint32_t position);
+  void remove(std::string_view key, std::uint32_t position);
+  std::span<const std::uint32_t> find(std::string_view key) const;
+  void clear() { map_.clear(); }
+
+ private:
+  std::unordered_map<std::string, std::vector<std::uint32_t>, TextHash, std::equal_to<>> map_;
+};
+
+class SnapshotDraft {
+ public:
+  // `base` must outlive the draft; it is never modified.
+  explicit SnapshotDraft(const StoreSnapshot& base);
+  SnapshotDraft(const SnapshotDraft&) = delete;
+  SnapshotDraft& operator=(const SnapshotDraft&) = delete;
+
+  // The changed snapshot: untouched parts shared with the base, `updatedAt` now.
+  StoreSnapshot finish(std::int64_t nowMs) &&;
+
+  // ---- products ----
+
+  struct ProductRef {
+    std::uint32_t slot;
+    std::uint32_t position;
+  };
+
+  // With a hint, the first product with the id in that department; then the
+  // first in any department, in map order.
+  std::optional<ProductRef> findProduct(std::string_view id, std::optional<std::string_view> hint = std::nullopt);
+  const Product& product(ProductRef ref) const;
+  const std::string& repartoOf(ProductRef ref) const;
+  // The product to change in place; its id must not change.
+  Product& editProduct(ProductRef ref);
+  void removeProduct(ProductRef ref);
+  // Appended to the department's list, which is created last in map order when missing.
+  ProductRef appendProduct(std::string_view repartoId, Product product);
+  ProductRef moveProduct(ProductRef ref, std::string_view toRepartoId);
+  bool hasProductList(std::string_view repartoId) const;
+  void ensureProductList(std::string_view repartoId);
+  // The department's list leaves the map; its products go after those of `into`.
+  void dissolveProductList(std::string_view repartoId, std::string_view into);
+  void clearProducts();
+  void replaceProducts(const ProductsByReparto& catalogue);
+  // Every product id of every department.
+  std::unordered_set<std::string, TextHash, std::equal_to<>> allProductIds() const;
+  // Calls visit(ref, product) for every product, departments in map order.
+  template <class Visit>
+  void forEachProduct(Visit visit) const;
+
+  // ---- labels (by position; a removed label's position stays empty) ----
+
+  std::size_t tagPositions() const { return tagsCopied_ ? tags_.size() : baseTags_->size(); }
+  // Null for a removed label.
+  const EslTag* tag(std::uint32_t position) const;
+  std::span<const std::uint32_t> tagsWithId(std::string_view id);
+  std::span<const std::uint32_t> tagsBoundTo(std::string_view productId);
+  // The labels whose trimmed code equals `code` trimmed, ignoring case.
+  std::span<const std::uint32_t> tagsWithCode(std::string_view code);
+  // Changes one label; the indexes follow.
+  template <class Edit>
+  void editTag(std::uint32_t position, Edit edit);
+  void setTagProduct(std::uint32_t position, std::optional<std::string> productId);
+  void appendTag(EslTag tag);
+  void removeTag(std::uint32_t position);
+  // Every label bound to a product loses it.
+  void unbindAllTags();
+
+  // ---- queue ----
+
+  void enqueue(std::string_view productId, std::int64_t cents);
+  void dequeue(std::string_view productId);
+  void clearQueue();
+  template <class Keep>
+  void retainQueued(Keep keep);
+
+  // ---- departments, plan, store details ----
+
+  const std::vector<Reparto>& repartos() const { return repartosCopy_ ? *repartosCopy_ : *baseRepartos_; }
+  std::vector<Reparto>& editRepartos();
+  const plan::StorePlan& plan() const { return planCopy_ ? *planCopy_ : *plan_; }
+  plan::StorePlan& editPlan();
+  void setPlan(plan::StorePlanPtr plan);
+  const boost::json::array& designs() const { return *designs_; }
+
+  std::string storeName;
+  std::string storePlan;
+  std::optional<std::string> storeAvatarUrl;
+  std::optional<std::int64_t> templateId;
+
+ private:
+  struct Item {
+    const Product* product;  // null once removed
+    Product* owned;          // the draft's own copy, when it has one (then product == owned)
+  };
+  struct Slot {
+    std::string key;
+    ProductListPtr original;  // the shared list, until copied
+    std::vector<Item> items;  // valid once copied
+    bool copied = false;
+  };
+
+  const Product* productAt(const Slot& slot, std::uint32_t position) const;
+  std::uint32_t slotFor(std::string_view repartoId);  // created when missing
+  void copySlot(Slot& slot);
+  void detachSlot(std::uint32_t slot);
+  std::optional<ProductRef> scanForProduct(std::string_view id, std::optional<std::string_view> hint) const;
+  std::optional<ProductRef> scanSlot(std::uint32_t slot, std::string_view id) const;
+  void buildProductIndex();
+  void indexAppended(const Product& product, ProductRef ref);
+  void resetProducts();
+
+  void copyTags();
+  void buildTagIndexes();
+  void indexTag(const EslTag& tag, std::uint32_t position);
+  void unindexTag(const EslTag& tag, std::uint32_t position);
+
+  void copyQueue();
+
+  const StoreSnapshot& base_;
+
+  // Products: departments are slots; `order_` lists the live slots in map order.
+  std::vector<Slot> slots_;
+  std::vector<std::uint32_t> order_;
+  std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> slotByKey_;
+  std::vector<std::unique_ptr<Product>> arena_;  // products made or changed by the draft
+  bool productsTouched_ = false;
+  // id → first product in map order; ids held by more than one product are
+  // looked up by scanning instead. Built on demand.
+  std::unordered_map<std::string_view, ProductRef> productIndex_;
+  std::unordered_set<std::string_view> duplicateIds_;
+  bool productIndexBuilt_ = false;
+  int scansBeforeIndex_ = 0;
+
+  const std::vector<EslTag>* baseTags_;
+  std::vector<EslTag> tags_;
+  std::vector<char> tagRemoved_;
+  bool tagsCopied_ = false;
+  bool tagIndexesBuilt_ = false;
+  PositionIndex tagsById_;
+  PositionIndex tagsByProduct_;
+  PositionIndex tagsByCode_;
+
+  const EnqueuedPrices* baseQueue_;
+  std::vector<std::pair<std::string, std::int64_t>> queue_;
+  std::vector<char> queueRemoved_;
+  std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> queuePosition_;
+  bool queueCopied_ = false;
+
+  std::shared_ptr<const std::vector<Reparto>> baseRepartos_;
+  std::optional<std::vector<Reparto>> repartosCopy_;
+  plan::StorePlanPtr plan_;
+  std::optional<plan::StorePlan> planCopy_;
+  std::shared_ptr<const boost::json::array> designs_;
+};
+
+template <class Visit>
+void SnapshotDraft::forEachProduct(Visit visit) const {
+  for (const std::uint32_t index : order_) {
+    const Slot& slot = slots_[index];
+    const std::size_t count = slot.copied ? slot.items.size() : (slot.original ? slot.original->size() : 0);
+    for (std::size_t position = 0; position < count; ++position) {
+      const Product* item = productAt(slot, static_cast<std::uint32_t>(position));
+      if (item != nullptr) visit(ProductRef{index, static_cast<std::uint32_t>(position)}, *item);
+    }
+  }
+}
+
+template <class Edit>
+void SnapshotDraft::editTag(std::uint32_t position, Edit edit) {
+  copyTags();
+  EslTag& target = tags_[position];
+  if (tagIndexesBuilt_) unindexTag(target, position);
+  edit(target);
+  if (tagIndexesBuilt_) indexTag(target, position);
+}
+
+template <class Keep>
+void SnapshotDraft::retainQueued(Keep keep) {
+  copyQueue();
+  for (std::size_t i = 0; i < queue_.size(); ++i) {
+    if (queueRemoved_[i] || keep(std::string_view(queue_[i].first))) continue;
+    queueRemoved_[i] = 1;
+    queuePosition_.erase(queue_[i].first);
+  }
+}
+
+}  // namespace lumaro::store

@@ -1,0 +1,314 @@
+#include "core/store/snapshot_merge.h"
+
+#include <boost/json/array.hpp>
+#include <boost/json/object.hpp>
+#include <unordered_set>
+
+#include "core/protocol/iso8601.h"
+#include "core/store/snapshot_members.h"
+
+namespace lumaro::store {
+namespace {
+
+namespace json = boost::json;
+
+constexpr std::string_view WHOLE_FIELDS[] = {"plan", "repartos", "storeName", "storePlan", "storeAvatarUrl"};
+
+bool sameObject(const json::object& a, const json::object& b) {
+  if (a.size() != b.size()) return false;
+  for (auto left = a.begin(), right = b.begin(); left != a.end(); ++left, ++right) {
+    if (left->key() != right->key() || !sameJson(left->value(), right->value())) return false;
+  }
+  return true;
+}
+
+bool sameAttributes(const std::optional<json::object>& a, const std::optional<json::object>& b) {
+  if (!a || !b) return !a && !b;
+  return sameObject(*a, *b);
+}
+
+std::optional<std::string_view> idOf(const Product& product) { return std::string_view(product.id); }
+std::optional<std::string_view> idOf(const EslTag& tag) {
+  if (!tag.id) return std::nullopt;
+  return std::string_view(*tag.id);
+}
+
+// The merged list as pointers into the three inputs.
+template <class Item>
+struct MergedRefs {
+  std::vector<const Item*> items;
+  std::vector<std::string> reappliedIds;
+  bool asFresh = false;  // exactly fresh's items in fresh's order
+};
+
+template <class Item>
+MergedRefs<Item> mergeRefs(std::span<const Item> base, std::span<const Item> local, std::span<const Item> fresh) {
+  const IdIndex<Item> baseById(base);
+  const IdIndex<Item> localById(local);
+  const IdIndex<Item> freshById(fresh);
+
+  // Fresh's items in fresh's order, then local's new ones in local's order.
+  // Removed entries are left empty and skipped at the end.
+  std::vector<std::pair<std::string_view, const Item*>> result = freshById.entries();
+  std::unordered_map<std::string_view, std::size_t> position;
+  position.reserve(result.size() + local.size() / 8);
+  for (std::size_t i = 0; i < result.size(); ++i) position.emplace(result[i].first, i);
+
+  MergedRefs<Item> merged;
+  for (const auto& [id, item] : localById.entries()) {
+    const Item* before = baseById.find(id);
+    if (before != nullptr && (before == item || sameJson(*before, *item))) continue;
+    if (const auto found = position.find(id); found != position.end()) {
+      result[found->second].second = item;
+    } else {
+      position.emplace(id, result.size());
+      result.emplace_back(id, item);
+    }
+    merged.reappliedIds.emplace_back(id);
+  }
+  for (const auto& [id, item] : baseById.entries()) {
+    if (localById.contains(id)) continue;
+    const Item* now = freshById.find(id);
+    if (now == nullptr || !(now == item || sameJson(*now, *item))) continue;
+    result[position.at(id)].second = nullptr;
+    merged.reappliedIds.emplace_back(id);
+  }
+  merged.items.reserve(result.size());
+  for (const auto& entry : result) {
+    if (entry.second != nullptr) merged.items.push_back(entry.second);
+  }
+  merged.asFresh = merged.items.size() == fresh.size();
+  for (std::size_t i = 0; merged.asFresh && i < fresh.size(); ++i) merged.asFresh = merged.items[i] == &fresh[i];
+  return merged;
+}
+
+template <class Item>
+std::vector<Item> copyItems(const std::vector<const Item*>& items) {
+  std::vector<Item> out;
+  out.reserve(items.size());
+  for (const Item* item : items) out.push_back(*item);
+  return out;
+}
+
+template <class Item>
+KeyedMerge<Item> mergeKeyedLists(std::span<const Item> base, std::span<const Item> local, std::span<const Item> fresh) {
+  auto refs = mergeRefs(base, local, fresh);
+  return {copyItems(refs.items), std::move(refs.reappliedIds)};
+}
+
+const ProductList EMPTY_PRODUCTS;
+
+std::span<const Product> listOf(const ProductsByReparto* map, std::string_view key) {
+  if (map == nullptr) return EMPTY_PRODUCTS;
+  const ProductListPtr* list = map->find(key);
+  if (list == nullptr || !*list) return EMPTY_PRODUCTS;
+  return **list;
+}
+
+bool samePlanJson(const plan::StorePlanPtr& a, const plan::StorePlanPtr& b) {
+  if (a == b) return true;
+  return sameJson(plan::planToJson(a ? *a : plan::StorePlan{}), plan::planToJson(b ? *b : plan::StorePlan{}));
+}
+
+bool sameRepartos(const std::shared_ptr<const std::vector<Reparto>>& a,
+                  const std::shared_ptr<const std::vector<Reparto>>& b) {
+  if (a == b) return true;
+  const std::size_t size = a ? a->size() : 0;
+  if (size != (b ? b->size() : 0)) return false;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (!sameJson(repartoToJson((*a)[i]), repartoToJson((*b)[i]))) return false;
+  }
+  return true;
+}
+
+const ProductsByReparto EMPTY_CATALOGUE;
+const std::vector<EslTag> EMPTY_TAGS;
+
+}  // namespace
+
+bool sameJson(const json::value& a, const json::value& b) {
+  if (a.is_number() && b.is_number()) return a.to_number<double>() == b.to_number<double>();
+  if (a.kind() != b.kind()) return false;
+  switch (a.kind()) {
+    case json::kind::object:
+      return sameObject(a.get_object(), b.get_object());
+    case json::kind::array: {
+      const auto& left = a.get_array();
+      const auto& right = b.get_array();
+      if (left.size() != right.size()) return false;
+      for (std::size_t i = 0; i < left.size(); ++i) {
+        if (!sameJson(left[i], right[i])) return false;
+      }
+      return true;
+    }
+    case json::kind::string:
+      return a.get_string() == b.get_string();
+    case json::kind::bool_:
+      return a.get_bool() == b.get_bool();
+    default:
+      return true;  // null
+  }
+}
+
+bool sameJson(const Product& a, const Product& b) {
+  return a.id == b.id && a.name == b.name && a.ean == b.ean && a.price == b.price && a.img == b.img &&
+         a.brand == b.brand && a.internalCode == b.internalCode && a.priceOriginal == b.priceOriginal &&
+         a.priceChangedAt == b.priceChangedAt && a.preferredDeviceType == b.preferredDeviceType &&
+         a.priceType == b.priceType && sameAttributes(a.attributes, b.attributes);
+}
+
+bool sameJson(const EslTag& a, const EslTag& b) {
+  return a.id == b.id && a.eslCode == b.eslCode && a.productId == b.productId && a.deviceType == b.deviceType &&
+         a.templateName == b.templateName && a.designTemplateId == b.designTemplateId && a.layoutKey == b.layoutKey &&
+         sameObject(a.extra, b.extra);
+}
+
+template <class Item>
+IdIndex<Item>::IdIndex(std::span<const Item> items) {
+  entries_.reserve(items.size());
+  positions_.reserve(items.size());
+  for (const Item& item : items) {
+    const auto id = idOf(item);
+    if (!id) continue;
+    const auto [at, inserted] = positions_.try_emplace(*id, entries_.size());
+    if (inserted) {
+      entries_.emplace_back(*id, &item);
+    } else {
+      entries_[at->second].second = &item;
+    }
+  }
+}
+
+template class IdIndex<Product>;
+template class IdIndex<EslTag>;
+
+IdIndex<Product> indexById(std::span<const Product> items) { return IdIndex<Product>(items); }
+IdIndex<EslTag> indexById(std::span<const EslTag> items) { return IdIndex<EslTag>(items); }
+
+KeyedMerge<Product> mergeKeyed(std::span<const Product> base, std::span<const Product> local,
+                               std::span<const Product> fresh) {
+  return mergeKeyedLists(base, local, fresh);
+}
+
+KeyedMerge<EslTag> mergeKeyed(std::span<const EslTag> base, std::span<const EslTag> local,
+                              std::span<const EslTag> fresh) {
+  return mergeKeyedLists(base, local, fresh);
+}
+
+ProductsMerge mergeProductsByReparto(const ProductsByReparto* base, const ProductsByReparto& local,
+                                     const ProductsByReparto& fresh) {
+  std::vector<std::string_view> keys;
+  std::unordered_set<std::string_view> seen;
+  const auto collect = [&](const ProductsByReparto& map) {
+    for (const auto& [key, list] : map) {
+      if (seen.insert(key).second) keys.push_back(key);
+    }
+  };
+  collect(fresh);
+  collect(local);
+  if (base != nullptr) collect(*base);
+
+  ProductsMerge out;
+  auto merged = std::make_shared<ProductsByReparto>();
+  merged->reserve(keys.size());
+  for (const std::string_view key : keys) {
+    auto department = mergeRefs(listOf(base, key), listOf(&local, key), listOf(&fresh, key));
+    for (auto& id : department.reappliedIds) out.reappliedProductIds.push_back(std::move(id));
+    const ProductListPtr* freshList = fresh.find(key);
+    if (department.items.empty() && freshList == nullptr) continue;
+    if (freshList != nullptr && *freshList && department.asFresh) {
+      merged->insertOrAssign(key, *freshList);  // untouched by local: shared with fresh
+    } else {
+      merged->insertOrAssign(key, std::make_shared<const ProductList>(copyItems(department.items)));
+    }
+  }
+  out.productsByReparto = std::move(merged);
+  return out;
+}
+
+std::shared_ptr<const EnqueuedPrices> mergeEnqueuedPrices(const EnqueuedPrices* base, const EnqueuedPrices* local,
+                                                          const EnqueuedPrices* fresh) {
+  const auto entryOf = [](const EnqueuedPrices* map, std::string_view id) -> std::optional<std::int64_t> {
+    if (map == nullptr) return std::nullopt;
+    const auto* cents = map->find(id);
+    return cents == nullptr ? std::nullopt : std::optional(*cents);
+  };
+  // Local's entry wins wherever local changed it against base: its value, or
+  // its absence. Every other entry is fresh's.
+  const auto localChanged = [&](std::string_view id) { return entryOf(local, id) != entryOf(base, id); };
+  EnqueuedPrices merged;
+  if (fresh != nullptr) {
+    for (const auto& [id, cents] : *fresh) {
+      if (!localChanged(id)) {
+        merged.insertOrAssign(id, cents);
+      } else if (const auto mine = entryOf(local, id)) {
+        merged.insertOrAssign(id, *mine);
+      }
+    }
+  }
+  if (local != nullptr) {
+    for (const auto& [id, cents] : *local) {
+      if (!merged.contains(id) && localChanged(id)) merged.insertOrAssign(id, cents);
+    }
+  }
+  if (merged.empty()) return nullptr;
+  return std::make_shared<const EnqueuedPrices>(std::move(merged));
+}
+
+MergeOutcome mergeSnapshotAfterConflict(const StoreSnapshot* base, const StoreSnapshot& local,
+                                        const StoreSnapshot& fresh, std::int64_t nowMs) {
+  MergeOutcome out{fresh, {}};
+  StoreSnapshot& merged = out.snapshot;
+  MergeReport& report = out.report;
+
+  const auto whole = [&](std::string_view field, bool localChanged, auto take) {
+    if (base == nullptr || localChanged) {
+      take();
+      report.localWins.emplace_back(field);
+    } else {
+      report.remoteWins.emplace_back(field);
+    }
+  };
+  whole(WHOLE_FIELDS[0], base && !samePlanJson(local.plan, base->plan), [&] { merged.plan = local.plan; });
+  whole(WHOLE_FIELDS[1], base && !sameRepartos(local.repartos, base->repartos), [&] { merged.repartos = local.repartos; });
+  whole(WHOLE_FIELDS[2], base && local.storeName != base->storeName, [&] { merged.storeName = local.storeName; });
+  whole(WHOLE_FIELDS[3], base && local.storePlan != base->storePlan, [&] { merged.storePlan = local.storePlan; });
+  whole(WHOLE_FIELDS[4], base && local.storeAvatarUrl != base->storeAvatarUrl,
+        [&] { merged.storeAvatarUrl = local.storeAvatarUrl; });
+
+  auto products = mergeProductsByReparto(base != nullptr ? base->productsByReparto.get() : nullptr,
+                                         local.productsByReparto ? *local.productsByReparto : EMPTY_CATALOGUE,
+                                         fresh.productsByReparto ? *fresh.productsByReparto : EMPTY_CATALOGUE);
+  merged.productsByReparto = std::move(products.productsByReparto);
+  report.reappliedProductIds = std::move(products.reappliedProductIds);
+
+  const auto tagsOf = [](const StoreSnapshot* snapshot) -> std::span<const EslTag> {
+    if (snapshot == nullptr || !snapshot->eslTags) return EMPTY_TAGS;
+    return *snapshot->eslTags;
+  };
+  auto tags = mergeRefs(tagsOf(base), tagsOf(&local), tagsOf(&fresh));
+  report.reappliedTagIds = std::move(tags.reappliedIds);
+  if (!(fresh.eslTags && tags.asFresh)) {
+    merged.eslTags = std::make_shared<const std::vector<EslTag>>(copyItems(tags.items));
+  }
+
+  merged.enqueuedPrices = mergeEnqueuedPrices(base != nullptr ? base->enqueuedPrices.get() : nullptr,
+                                              local.enqueuedPrices.get(), fresh.enqueuedPrices.get());
+  merged.updatedAt = protocol::formatIso8601(nowMs);
+  return out;
+}
+
+json::value mergeReportToJson(const MergeReport& report) {
+  const auto texts = [](const std::vector<std::string>& items) {
+    json::array out;
+    out.reserve(items.size());
+    for (const auto& item : items) out.emplace_back(item);
+    return out;
+  };
+  return json::object{{"localWins", texts(report.localWins)},
+                      {"remoteWins", texts(report.remoteWins)},
+                      {"reappliedProductIds", texts(report.reappliedProductIds)},
+                      {"reappliedTagIds", texts(report.reappliedTagIds)}};
+}
+
+}  // namespace lumaro::store

@@ -1,0 +1,98 @@
+#include "core/store/tag_binding.h"
+
+#include <vector>
+
+#include "core/store/design_templates.h"
+#include "core/store/new_id.h"
+#include "core/store/price.h"
+
+namespace lumaro::store {
+namespace {
+
+namespace json = boost::json;
+
+// The trimmed text, or none when it is missing or blank.
+std::optional<std::string> nonBlank(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  const std::string_view trimmed = trimWhitespace(*text);
+  if (trimmed.empty()) return std::nullopt;
+  return std::string(trimmed);
+}
+
+// Tag type and design of a label that a device code is bound to: the
+// operation's choice first, else the label's own, else the defaults. Without a
+// design of that type the label keeps a template name instead.
+void chooseDevice(EslTag& tag, const ops::UpsertProductDevice& op, const json::array& designs) {
+  const std::string type = nonBlank(op.deviceType).value_or(nonBlank(tag.deviceType).value_or(std::string(DEFAULT_DEVICE_TYPE)));
+  const std::optional<std::string> preferred = nonBlank(op.designTemplateId) ? nonBlank(op.designTemplateId) : tag.designTemplateId;
+  setTagText(tag, &EslTag::deviceType, "deviceType", type);
+  if (const json::object* design = resolvePreferDesign(designs, type, preferred)) {
+    applyDesignToTag(tag, *design);
+  } else {
+    setTagText(tag, &EslTag::templateName, "template",
+               nonBlank(op.templateName).value_or(nonBlank(tag.templateName).value_or(std::string(DEFAULT_TEMPLATE))));
+  }
+}
+
+std::vector<std::uint32_t> copyOf(std::span<const std::uint32_t> positions) { return {positions.begin(), positions.end()}; }
+
+}  // namespace
+
+void setTagText(EslTag& tag, std::optional<std::string> EslTag::*member, std::string_view name,
+                std::optional<std::string> value) {
+  tag.*member = std::move(value);
+  tag.extra.stable_erase(name);
+}
+
+void applyDesignToTag(EslTag& tag, const json::object& design) {
+  DesignFields fields = designFieldsFromTemplate(design);
+  setTagText(tag, &EslTag::designTemplateId, "designTemplateId",
+             fields.designTemplateId.empty() ? std::nullopt : std::optional<std::string>(std::move(fields.designTemplateId)));
+  setTagText(tag, &EslTag::layoutKey, "layoutKey", std::move(fields.layoutKey));
+  setTagText(tag, &EslTag::templateName, "template", std::move(fields.templateName));
+}
+
+void unbindProduct(SnapshotDraft& draft, std::string_view productId) {
+  for (const std::uint32_t position : copyOf(draft.tagsBoundTo(productId))) draft.setTagProduct(position, std::nullopt);
+}
+
+void upsertProductDevice(SnapshotDraft& draft, const ops::UpsertProductDevice& op, std::int64_t nowMs) {
+  const std::string code(trimWhitespace(op.eslCode));
+  const auto bound = draft.tagsBoundTo(op.productId);
+  const bool hasCurrent = !bound.empty();
+  const std::uint32_t current = hasCurrent ? bound.front() : 0;
+
+  if (code.empty()) {
+    if (hasCurrent) draft.setTagProduct(current, std::nullopt);
+    return;
+  }
+
+  if (const auto carrying = draft.tagsWithCode(code); !carrying.empty()) {
+    const std::uint32_t chosen = carrying.front();
+    draft.editTag(chosen, [&](EslTag& tag) {
+      setTagText(tag, &EslTag::productId, "productId", op.productId);
+      chooseDevice(tag, op, draft.designs());
+    });
+    for (const std::uint32_t position : copyOf(draft.tagsBoundTo(op.productId))) {
+      if (position != chosen) draft.setTagProduct(position, std::nullopt);
+    }
+    return;
+  }
+
+  if (hasCurrent) {
+    draft.editTag(current, [&](EslTag& tag) {
+      setTagText(tag, &EslTag::eslCode, "eslCode", code);
+      chooseDevice(tag, op, draft.designs());
+    });
+    return;
+  }
+
+  EslTag added;
+  added.id = nonBlank(op.newTagId).value_or("tag-local-" + std::to_string(nowMs));
+  added.eslCode = code;
+  added.productId = op.productId;
+  chooseDevice(added, op, draft.designs());
+  draft.appendTag(std::move(added));
+}
+
+}  // namespace lumaro::store

@@ -1,0 +1,202 @@
+// The three-way merge after a refused save: base is the shop, local and fresh
+// are the shop changed by the user and by the service.
+#include <gtest/gtest.h>
+
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
+#include "core/store/apply_ops.h"
+#include "core/store/snapshot_merge.h"
+#include "store_fixtures.h"
+
+namespace lumaro::store {
+namespace {
+
+using namespace fixtures;
+using Texts = std::vector<std::string>;
+
+const Texts ALL_REMOTE = {"plan", "repartos", "storeName", "storePlan", "storeAvatarUrl"};
+
+struct MergeCase {
+  std::string name;
+  std::string localOps;
+  std::string freshOps;
+  std::map<std::string, std::string> changes;  // merged against the shop
+  MergeReport report;
+};
+
+void PrintTo(const MergeCase& c, std::ostream* out) { *out << c.name; }
+
+class MergeAfterConflict : public ::testing::TestWithParam<MergeCase> {};
+
+TEST_P(MergeAfterConflict, KeepsLocalEditsOverTheServicesCopy) {
+  const StoreSnapshot base = snapshotFrom(SHOP);
+  const StoreSnapshot local = applySnapshotOpsLocal(base, opsFrom(GetParam().localOps), NOW_MS - 2);
+  const StoreSnapshot fresh = applySnapshotOpsLocal(base, opsFrom(GetParam().freshOps), NOW_MS - 1);
+  const auto merged = mergeSnapshotAfterConflict(&base, local, fresh, NOW_MS);
+  expectChanges(base, merged.snapshot, GetParam().changes);
+  EXPECT_EQ(merged.report, GetParam().report) << boost::json::serialize(mergeReportToJson(merged.report));
+  EXPECT_EQ(merged.snapshot.updatedAt, NOW_ISO);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MergeAfterConflict,
+    ::testing::Values(
+        MergeCase{"EditedLocallyDeletedRemotelyComesBackAfterTheServicesProducts",
+                  R"([{"op":"patchProduct","productId":"p1","patch":{"name":"MELE ROSSE"}}])",
+                  R"([{"op":"deleteProduct","productId":"p1"}])",
+                  {{"catalogue", R"({"":["p0"],"frutta":["p2","p1"],"pane":["p3"]})"},
+                   {"product:p1", R"({"id":"p1","name":"MELE ROSSE","ean":"801","price":"2,49 €","brand":"Val","priceOriginal":"2,49 €"})"},
+                   {"tags", "t1>- t2>- t3>p3"},
+                   {"tag:t1", R"({"id":"t1","eslCode":"E1","productId":null,"deviceType":"ESL-35BWRY","template":"ESL-35 Product"})"},
+                   {"queue", "p3=120"}},
+                  {{}, ALL_REMOTE, {"p1"}, {}}},
+        MergeCase{"DeletedLocallyAndUnchangedRemotelyGoes",
+                  R"([{"op":"deleteProduct","productId":"p2"}])",
+                  R"([{"op":"patchProduct","productId":"p0","patch":{"price":"0,60 €"}}])",
+                  {{"catalogue", R"({"":["p0"],"frutta":["p1"],"pane":["p3"]})"},
+                   {"product:p2", "none"},
+                   {"product:p0", R"({"id":"p0","name":"SALE","ean":"800","price":"0,60 €","priceOriginal":"0,50 €"})"}},
+                  {{}, ALL_REMOTE, {"p2"}, {}}},
+        MergeCase{"DeletedLocallyButEditedRemotelyStaysAsTheServiceHasIt",
+                  R"([{"op":"deleteProduct","productId":"p2"}])",
+                  R"([{"op":"patchProduct","productId":"p2","patch":{"price":"2,20 €"}}])",
+                  {{"product:p2", R"({"id":"p2","name":"PERE","ean":"802","price":"2,20 €","priceOriginal":"1,99 €"})"}},
+                  {{}, ALL_REMOTE, {}, {}}},
+        MergeCase{"QueueEntryRemovedLocallyGoesAndOneSetRemotelyStays",
+                  R"([{"op":"dequeuePrice","productId":"p1"}])",
+                  R"([{"op":"enqueuePrice","productId":"p2","cents":300}])",
+                  {{"queue", "p3=120 p2=300"}},
+                  {{}, ALL_REMOTE, {}, {}}},
+        MergeCase{"WholeFieldsChangedLocallyWinOthersStayRemote",
+                  R"([{"op":"updateStoreInfo","patch":{"storeName":"Nuova","templateId":12}}])",
+                  R"([{"op":"updateStoreInfo","patch":{"storeName":"Remota","storePlan":"Remoto","templateId":815}},
+                      {"op":"updateReparto","repartoId":"pane","patch":{"label":"Forno"}}])",
+                  {{"info", "Nuova|Remoto|https://img.example/logo.png|815"},
+                   {"repartos", R"([{"id":"","label":"Nessun reparto","icon":"📍"},{"id":"frutta","label":"Frutta","icon":"🍎"},{"id":"pane","label":"Forno","icon":"🥖"}])"},
+                   {"plan", R"({"planWidth":960,"planHeight":640,"gondolas":[{"id":"g1","label":"Frutta","icon":"🍎","repartoId":"frutta"},{"id":"g2","label":"Forno","icon":"🥖","repartoId":"pane"},{"id":"g3","repartoId":"frutta"}],"doors":[]})"}},
+                  {{"storeName"}, {"plan", "repartos", "storePlan", "storeAvatarUrl"}, {}, {}}},
+        MergeCase{"LabelsMergeByIdLikeProducts",
+                  R"([{"op":"assignEslTag","tagId":"t2","productId":"p2"},{"op":"addEslTag","tag":{"id":"t4","eslCode":"E4"}}])",
+                  R"([{"op":"updateEslTag","tagId":"t3","patch":{"eslCode":"E3"}},{"op":"deleteEslTag","tagId":"t1"}])",
+                  {{"tags", "t2>p2 t3>p3 t4>-"},
+                   {"tag:t1", "none"},
+                   {"tag:t2", R"({"id":"t2","eslCode":"E2","productId":"p2","deviceType":"ESL-29BWR","template":"Promo 29","designTemplateId":"d29c","layoutKey":"promo"})"},
+                   {"tag:t3", R"({"id":"t3","eslCode":"E3","productId":"p3"})"},
+                   {"tag:t4", R"({"id":"t4","eslCode":"E4","productId":null})"}},
+                  {{}, ALL_REMOTE, {}, {"t2", "t4"}}},
+        MergeCase{"ADepartmentTheServiceDissolvedStaysGoneLocalNewOnesStay",
+                  R"([{"op":"addProduct","repartoId":"bibite","product":{"id":"p9","name":"COLA"}}])",
+                  R"([{"op":"deleteReparto","repartoId":"pane"}])",
+                  {{"catalogue", R"({"":["p0","p3"],"frutta":["p1","p2"],"bibite":["p9"]})"},
+                   {"product:p9", R"({"id":"p9","name":"COLA"})"},
+                   {"repartos", R"([{"id":"","label":"Nessun reparto","icon":"📍"},{"id":"frutta","label":"Frutta","icon":"🍎"}])"},
+                   {"plan", R"({"planWidth":960,"planHeight":640,"gondolas":[{"id":"g1","label":"Frutta","icon":"🍎","repartoId":"frutta"},{"id":"g2","label":"g2","icon":"🥖","repartoId":""},{"id":"g3","repartoId":"frutta"}],"doors":[]})"}},
+                  {{}, ALL_REMOTE, {"p9"}, {}}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(MergeAfterConflict, WithoutABaseEveryLocalItemAndFieldCountsAsChanged) {
+  const StoreSnapshot shop = snapshotFrom(SHOP);
+  const StoreSnapshot local = applySnapshotOpsLocal(shop, opsFrom(R"([{"op":"patchProduct","productId":"p1","patch":{"name":"X"}}])"), NOW_MS);
+  const StoreSnapshot fresh = applySnapshotOpsLocal(
+      shop, opsFrom(R"([{"op":"deleteProduct","productId":"p2"},{"op":"updateStoreInfo","patch":{"storeName":"Remota","templateId":815}},
+                       {"op":"addProduct","repartoId":"pane","product":{"id":"p8"}}])"),
+      NOW_MS);
+  const auto merged = mergeSnapshotAfterConflict(nullptr, local, fresh, NOW_MS);
+  // Nothing can be seen as deleted: p2 comes back; the service's p8 stays.
+  EXPECT_EQ(catalogueView(merged.snapshot), R"({"":["p0"],"frutta":["p1","p2"],"pane":["p3","p8"]})");
+  EXPECT_EQ(productView(merged.snapshot, "p1"), productView(local, "p1"));
+  EXPECT_EQ(merged.snapshot.storeName, "Bottega");
+  EXPECT_EQ(merged.snapshot.templateId, 815);  // not a whole field: the service's
+  EXPECT_EQ(queueView(merged.snapshot), "p1=249 p3=120");
+  EXPECT_EQ(merged.report, (MergeReport{ALL_REMOTE, {}, {"p0", "p1", "p2", "p3"}, {"t1", "t2", "t3"}}));
+}
+
+// ---------------------------------------------------------------- the pieces
+
+TEST(SameJson, ComparesTextIncludingMemberOrder) {
+  const auto same = [](std::string_view a, std::string_view b) { return sameJson(boost::json::parse(a), boost::json::parse(b)); };
+  EXPECT_TRUE(same(R"({"a":1,"b":[1,"x",null,true]})", R"({"a":1.0,"b":[1,"x",null,true]})"));
+  EXPECT_FALSE(same(R"({"a":1,"b":2})", R"({"b":2,"a":1})"));
+  EXPECT_FALSE(same(R"({"a":1})", R"({"a":1,"b":null})"));
+  EXPECT_FALSE(same(R"([1,2])", R"([1,2,3])"));
+  EXPECT_FALSE(same(R"("1")", "1"));
+  EXPECT_FALSE(same("true", "false"));
+  EXPECT_TRUE(same("null", "null"));
+
+  Product a{.id = "p", .name = "A"};
+  a.attributes = boost::json::parse(R"({"x":"1","y":"2"})").as_object();
+  Product b = a;
+  b.attributes = boost::json::parse(R"({"y":"2","x":"1"})").as_object();
+  EXPECT_FALSE(sameJson(a, b));
+  b.attributes = a.attributes;
+  EXPECT_TRUE(sameJson(a, b));
+}
+
+TEST(IndexById, DropsItemsWithoutIdAndLetsALaterDuplicateReplaceInPlace) {
+  std::vector<EslTag> tags(4);
+  tags[0].id = "a";
+  tags[0].eslCode = "1";
+  tags[2].id = "b";
+  tags[3].id = "a";
+  tags[3].eslCode = "2";
+  const auto index = indexById(tags);
+  ASSERT_EQ(index.entries().size(), 2u);
+  EXPECT_EQ(index.entries()[0].first, "a");
+  EXPECT_EQ(index.entries()[0].second, &tags[3]);
+  EXPECT_EQ(index.entries()[1].first, "b");
+  EXPECT_EQ(index.find("a"), &tags[3]);
+  EXPECT_EQ(index.find("z"), nullptr);
+}
+
+std::vector<Product> products(std::initializer_list<std::pair<const char*, const char*>> items) {
+  std::vector<Product> out;
+  for (const auto& [id, name] : items) out.push_back(Product{.id = id, .name = std::string(name)});
+  return out;
+}
+
+std::string summary(const KeyedMerge<Product>& merged) {
+  std::string out;
+  for (const auto& item : merged.items) out += item.id + "=" + *item.name + " ";
+  out += "|";
+  for (const auto& id : merged.reappliedIds) out += " " + id;
+  return out;
+}
+
+TEST(MergeKeyed, FreshOrderFirstThenLocalAdditionsInLocalOrder) {
+  const auto base = products({{"a", "1"}, {"b", "1"}, {"c", "1"}});
+  const auto local = products({{"z", "1"}, {"c", "2"}, {"a", "1"}, {"y", "1"}});  // deleted b, changed c
+  const auto fresh = products({{"c", "1"}, {"x", "1"}, {"a", "3"}, {"b", "1"}});  // moved c, added x, changed a
+  EXPECT_EQ(summary(mergeKeyed(base, local, fresh)), "c=2 x=1 a=3 z=1 y=1 | z c y b");
+}
+
+TEST(MergeEnqueuedPrices, LocalChangesWinIncludingRemovals) {
+  const auto queue = [](std::initializer_list<std::pair<const char*, std::int64_t>> entries) {
+    EnqueuedPrices out;
+    for (const auto& [id, cents] : entries) out.insertOrAssign(id, cents);
+    return out;
+  };
+  const auto base = queue({{"a", 1}, {"b", 2}, {"c", 3}});
+  const auto local = queue({{"a", 1}, {"c", 30}, {"d", 4}});   // removed b, changed c, added d
+  const auto fresh = queue({{"b", 2}, {"c", 3}, {"e", 5}});    // removed a, added e
+  const auto merged = mergeEnqueuedPrices(&base, &local, &fresh);
+  ASSERT_TRUE(merged);
+  std::string text;
+  for (const auto& [id, cents] : *merged) text += id + "=" + std::to_string(cents) + " ";
+  EXPECT_EQ(text, "c=30 e=5 d=4 ");
+  const auto emptied = queue({});
+  EXPECT_EQ(mergeEnqueuedPrices(&base, &emptied, &base), nullptr);
+  EXPECT_EQ(mergeEnqueuedPrices(nullptr, nullptr, nullptr), nullptr);
+}
+
+TEST(MergeProductsByReparto, SharesDepartmentsLocalDidNotTouch) {
+  const StoreSnapshot base = snapshotFrom(SHOP);
+  const StoreSnapshot local = applySnapshotOpsLocal(base, opsFrom(R"([{"op":"deleteProduct","productId":"p0"}])"), NOW_MS);
+  const auto merged = mergeProductsByReparto(base.productsByReparto.get(), *local.productsByReparto, *base.productsByReparto);
+  EXPECT_EQ(*merged.productsByReparto->find("frutta"), *base.productsByReparto->find("frutta"));
+  EXPECT_TRUE((*merged.productsByReparto->find(""))->empty());
+  EXPECT_EQ(merged.reappliedProductIds, Texts{"p0"});
+}
+
+}  // namespace
+}  // namespace lumaro::store
