@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -228,7 +229,11 @@ class StylesHandler final : public XmlHandler {
 
 class SharedStrings final : public XmlHandler {
  public:
-  explicit SharedStrings(const XlsxLimits& limits) : limits_(limits) { starts_.push_back(0); }
+  explicit SharedStrings(const XlsxLimits& limits)
+      : limits_(limits),
+        maxTextBytes_(std::min<std::size_t>(limits.maxSharedStringTextBytes, std::numeric_limits<std::uint32_t>::max())) {
+    starts_.push_back(0);
+  }
 
   std::size_t size() const { return starts_.size() - 1; }
   std::string_view at(std::size_t i) const { return std::string_view(text_).substr(starts_[i], starts_[i + 1] - starts_[i]); }
@@ -251,11 +256,11 @@ class SharedStrings final : public XmlHandler {
     } else if (named(name, "si") && inItem_) {
       inItem_ = false;
       decodeEscapes(current_);
-      if (size() >= limits_.maxSharedStrings || current_.size() > limits_.maxSharedStringTextBytes - text_.size()) {
+      if (size() >= limits_.maxSharedStrings || current_.size() > maxTextBytes_ - text_.size()) {
         throwUnreadableFile();
       }
       text_.append(current_);
-      starts_.push_back(text_.size());
+      starts_.push_back(static_cast<std::uint32_t>(text_.size()));
     }
   }
   void text(const char* data, std::size_t length) override {
@@ -266,7 +271,8 @@ class SharedStrings final : public XmlHandler {
  private:
   const XlsxLimits& limits_;
   LargeText text_;
-  LargeVector<std::size_t> starts_;
+  std::size_t maxTextBytes_;  // offsets are 32-bit
+  LargeVector<std::uint32_t> starts_;
   std::string current_;
   bool inItem_ = false;
   unsigned phonetic_ = 0;

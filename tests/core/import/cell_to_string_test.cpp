@@ -78,7 +78,9 @@ TEST(IsCanonicalNumberText, AcceptsOnlyTextsThatCellToStringWritesBack) {
       {"0.000000000000000000001", false},               {" 1", false},        {"1,5", false}};
   for (const auto& [text, canonical] : cases) {
     EXPECT_EQ(isCanonicalNumberText(text), canonical) << text;
-    if (canonical) EXPECT_EQ(cellToString(std::stod(text)), text);
+    if (canonical) {
+      EXPECT_EQ(cellToString(std::stod(text)), text);
+    }
   }
 }
 
