@@ -19,6 +19,7 @@
 #include "server/event_hub.h"
 #include "server/service_data.h"
 #include "server/service_texts.h"
+#include "server/store_ops_batch.h"
 #include "server/store_writes.h"
 
 namespace lumaro::server {
@@ -502,9 +503,31 @@ struct ServiceApp::Impl {
 HttpReply ServiceApp::Impl::postOps(const HttpRequest& request, const UserRecord& user, const std::string& storeId) {
   auto body = bodyObject(request);
   if (auto* refusal = std::get_if<Refusal>(&body)) return errorReply(refusal->status, refusal->message);
-  (void)user;
-  (void)storeId;
-  return errorReply(http::status::not_found, texts::NOT_FOUND);
+  const auto& object = std::get<json::object>(body);
+  auto batch = readOpsBatch(object.if_contains("ops"));
+  if (!batch.errors.empty()) {
+    return jsonReply(http::status::unprocessable_entity,
+                     {{"error", texts::OPS_REJECTED}, {"errors", std::move(batch.errors)}});
+  }
+  const auto expected = readExpectedRevision(object);
+
+  Database::Transaction transaction(data.db());
+  const auto stored = data.snapshot(storeId);
+  if (!stored) return errorReply(http::status::not_found, texts::STORE_NOT_FOUND);
+  if (!revisionMatches(expected, stored->revision)) return conflictReply(stored->revision);
+  if (batch.ops.empty()) {
+    return jsonReply(http::status::ok, {{"revision", std::to_string(stored->revision)}, {"applied", json::array{}}});
+  }
+  const auto current = store::readSnapshotText(stored->text, now(), jsonLimits());
+  if (!current) throw std::runtime_error("stored snapshot of " + storeId + " cannot be read");
+  auto outcome = applyOpsBatch(*current, batch.ops, now());
+  outcome.snapshot.storeId = storeId;
+  const auto revision =
+      data.writeSnapshot(storeId, store::writeSnapshotText(outcome.snapshot), snapshotFacts(outcome.snapshot));
+  transaction.commit();
+
+  hub.publish({storeId, revision, user.id, std::move(outcome.productIds), std::move(outcome.kinds)});
+  return jsonReply(http::status::ok, {{"revision", std::to_string(revision)}, {"applied", std::move(outcome.applied)}});
 }
 
 ServiceApp::ServiceApp(ServiceConfig config, std::ostream& log) : impl_(std::make_unique<Impl>(std::move(config), log)) {}

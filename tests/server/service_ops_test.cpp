@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <boost/json/object.hpp>
+#include <future>
+
+#include "server/demo_seed.h"
+#include "service_harness.h"
+
+namespace lumaro::server {
+namespace {
+using namespace lumaro::server::testing;
+namespace json = boost::json;
+
+constexpr const char* PASSWORD = "segreto-demo-1";
+
+class StoreOps : public ::testing::Test {
+ protected:
+  TempDir dir;
+  RunningService service{dir.path()};
+  Client owner{service.port()};
+  std::string storeId;
+  std::string milkId;  // LATTE INTERO 1L, EAN 8001234567931
+
+  void SetUp() override {
+    ASSERT_TRUE(seedDemoData(service.app().data(), PASSWORD, 1'765'800'000'000));
+    ASSERT_EQ(owner.login("demo", PASSWORD).status, 200);
+    const auto me = owner.send(http::verb::get, "/me");
+    for (const auto& store : me["stores"].as_array()) {
+      if (store.at("city") == "Milano") storeId = std::string(store.at("id").as_string());
+    }
+    milkId = std::string(snapshot().at("productsByReparto").at("dairy").at(0).at("id").as_string());
+  }
+
+  json::object snapshot(std::string* revision = nullptr) {
+    auto answer = owner.send(http::verb::get, "/stores/" + storeId);
+    if (revision) *revision = answer.str("snapshotRevision");
+    return answer["snapshot"].as_object();
+  }
+
+  Answer post(Client& client, const json::array& ops, std::optional<std::string> expected = std::nullopt) {
+    json::object body{{"ops", ops}};
+    if (expected) body["expectedRevision"] = *expected;
+    return client.send(http::verb::post, "/stores/" + storeId + "/ops", json::value(body));
+  }
+};
+
+TEST_F(StoreOps, AppliesABatchBumpsTheRevisionAndTellsTheStreams) {
+  EventReader stream(service.port(), storeId, owner.token);
+  const json::array ops{
+      json::object{{"op", "patchProduct"}, {"productId", milkId}, {"repartoId", "dairy"}, {"patch", {{"price", "1,29 €"}}}},
+      json::object{{"op", "enqueuePrice"}, {"productId", milkId}, {"cents", 129}}};
+  const auto answer = post(owner, ops, "1");
+  ASSERT_EQ(answer.status, 200) << answer.text;
+  EXPECT_EQ(answer.str("revision"), "2");
+  EXPECT_EQ(json::serialize(answer["applied"]), R"([{"op":"patchProduct"},{"op":"enqueuePrice"}])");
+
+  std::string revision;
+  const auto after = snapshot(&revision);
+  EXPECT_EQ(revision, "2");
+  EXPECT_EQ(after.at("productsByReparto").at("dairy").at(0).at("price"), "1,29 €");
+  EXPECT_EQ(after.at("enqueuedPrices").at(milkId), 129);
+
+  const auto events = stream.events(1);
+  ASSERT_EQ(events.size(), 1u) << stream.raw();
+  EXPECT_EQ(events[0].at("revision"), "2");
+  EXPECT_EQ(json::serialize(events[0].at("productIds")), json::serialize(json::array{milkId.c_str()}));
+  EXPECT_EQ(json::serialize(events[0].at("kinds")), R"(["patchProduct","enqueuePrice"])");
+}
+
+TEST_F(StoreOps, RunsImportEffectsAndAnswersTheirCounts) {
+  const json::array rows{json::object{{"ean", "8001234567931"}, {"name", "LATTE INTERO 1L"}, {"price", "1,39 €"}},
+                         json::object{{"ean", "8009999999999"}, {"name", "YOGURT BIANCO"}, {"price", "0,99 €"}},
+                         json::object{{"ean", " "}, {"name", "SENZA CODICE"}, {"price", "1,00 €"}}};
+  const json::array tagRows{json::object{{"eslCode", "ESL-9001"}, {"tagType", "ESL-29BWR"}},
+                            json::object{{"eslCode", "ESL-1042"}, {"tagType", "ESL-35BWRY"}}};
+  const auto answer = post(owner, json::array{json::object{{"op", "importProductsCatalog"}, {"rows", rows}},
+                                              json::object{{"op", "importEslTags"}, {"rows", tagRows}}});
+  ASSERT_EQ(answer.status, 200) << answer.text;
+  EXPECT_EQ(json::serialize(answer["applied"].at(0).at("result")), R"({"added":1,"updated":1,"skipped":1})");
+  EXPECT_EQ(json::serialize(answer["applied"].at(1).at("result")), R"({"added":1,"skipped":1})");
+  const auto me = owner.send(http::verb::get, "/me");
+  for (const auto& store : me["stores"].as_array()) {
+    if (store.at("id").as_string() != storeId) continue;
+    EXPECT_EQ(store.at("productCount"), 17);
+    EXPECT_EQ(store.at("tagCount"), 17);
+  }
+}
+
+TEST_F(StoreOps, RefusesABadBatchWholeWithOneErrorPerOperation) {
+  const json::array ops{json::object{{"op", "enqueuePrice"}, {"productId", milkId}, {"cents", 99}},
+                        json::object{{"op", "renameEverything"}},
+                        json::object{{"op", "patchProduct"}, {"patch", json::object{}}},
+                        json::value("not an operation")};
+  const auto answer = post(owner, ops);
+  ASSERT_EQ(answer.status, 422) << answer.text;
+  EXPECT_FALSE(answer.str("error").empty());
+  const auto& errors = answer["errors"].as_array();
+  ASSERT_EQ(errors.size(), 3u);
+  EXPECT_EQ(errors[0].at("index"), 1);
+  EXPECT_EQ(errors[0].at("op"), "renameEverything");
+  EXPECT_EQ(errors[1].at("index"), 2);
+  EXPECT_EQ(errors[2].at("index"), 3);
+  for (const auto& error : errors) EXPECT_FALSE(error.at("reason").as_string().empty());
+
+  EXPECT_EQ(post(owner, json::array{}, std::nullopt).status, 200);
+  EXPECT_EQ(owner.send(http::verb::post, "/stores/" + storeId + "/ops", R"({"ops":{}})").status, 422);
+  std::string revision;
+  EXPECT_FALSE(snapshot(&revision).contains("enqueuedPrices") &&
+               snapshot().at("enqueuedPrices").as_object().contains(milkId));
+  EXPECT_EQ(revision, "1");
+}
+
+TEST_F(StoreOps, OfTwoBatchesOnOneRevisionOneWinsAndTheOtherIsRefused) {
+  Client member(service.port());
+  ASSERT_EQ(member.login("operatore", PASSWORD).status, 200);
+  const auto enqueue = [&](Client& client, int cents) {
+    return post(client, json::array{json::object{{"op", "enqueuePrice"}, {"productId", milkId}, {"cents", cents}}},
+                "1");
+  };
+  auto a = std::async(std::launch::async, [&] { return enqueue(owner, 101); });
+  auto b = std::async(std::launch::async, [&] { return enqueue(member, 202); });
+  const auto answerA = a.get();
+  const auto answerB = b.get();
+  ASSERT_EQ(std::min(answerA.status, answerB.status), 200);
+  ASSERT_EQ(std::max(answerA.status, answerB.status), 409);
+  const auto& refused = answerA.status == 409 ? answerA : answerB;
+  EXPECT_EQ(refused.str("currentRevision"), "2");
+  EXPECT_EQ(snapshot().at("enqueuedPrices").at(milkId), answerA.status == 200 ? 101 : 202);
+
+  // The loser retries on the new revision and both changes are kept.
+  auto& loser = answerA.status == 409 ? owner : member;
+  const auto retried = post(loser, json::array{json::object{{"op", "dequeuePrice"}, {"productId", milkId}}}, "2");
+  EXPECT_EQ(retried.status, 200);
+  EXPECT_EQ(retried.str("revision"), "3");
+}
+
+}  // namespace
+}  // namespace lumaro::server
