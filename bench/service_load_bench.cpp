@@ -1,5 +1,6 @@
 // Load on a real lumaro-service (in process, on 127.0.0.1, temporary
-// database): N clients save small snapshots of five stores for a fixed time
+// database): N clients send small batches of operations (a price patch and
+// its queue entry) to five stores for a fixed time
 // while M event streams listen. Reports requests per second, latency
 // percentiles, and whether every stream received every revision of its store.
 //
@@ -126,19 +127,22 @@ int main(int argc, char** argv) {
   std::thread serviceThread([&io] { io.run(); });
   const auto port = server.localEndpoint().port();
 
-  // Setup: a token and each store's snapshot with a small catalogue.
+  // Setup: a token and, for each store, the ids of its products.
   Connection setup(port);
   const auto login = setup.send(http::verb::post, "/api/auth/login", "",
                                 R"({"username":"demo","password":")" + std::string(PASSWORD) + "\"}");
   const auto token = std::string(json::parse(login.body()).at("token").as_string());
   std::vector<std::string> storeIds;
-  std::vector<std::string> bodies;
+  std::vector<std::vector<std::string>> productIds;
   const auto me = json::parse(setup.send(http::verb::get, "/api/me", token).body());
   for (const auto& store : me.at("stores").as_array()) {
     const std::string id(store.at("id").as_string());
     auto snapshot = json::parse(setup.send(http::verb::get, "/api/stores/" + id, token).body()).at("snapshot");
     storeIds.push_back(id);
-    bodies.push_back(json::serialize(json::value{{"snapshot", snapshot}}));
+    auto& ids = productIds.emplace_back();
+    for (const auto& [reparto, products] : snapshot.at("productsByReparto").as_object()) {
+      for (const auto& product : products.as_array()) ids.emplace_back(product.at("id").as_string());
+    }
   }
 
   std::vector<std::vector<std::int64_t>> seen(static_cast<std::size_t>(streams));
@@ -161,9 +165,18 @@ int main(int argc, char** argv) {
       Connection connection(port);
       const auto store = static_cast<std::size_t>(i) % storeIds.size();
       std::vector<double> mine;
-      while (Clock::now() < until) {
+      for (std::size_t n = 0; Clock::now() < until; ++n) {
+        const auto& product = productIds[store][n % productIds[store].size()];
+        const auto cents = 100 + static_cast<int>(n % 900);
+        const auto body = json::serialize(json::value{
+            {"ops", json::array{json::object{{"op", "patchProduct"},
+                                             {"productId", product},
+                                             {"patch", {{"price", std::to_string(cents / 100) + "," +
+                                                                      std::to_string(cents % 100 / 10) +
+                                                                      std::to_string(cents % 10) + " €"}}}},
+                                json::object{{"op", "enqueuePrice"}, {"productId", product}, {"cents", cents}}}}});
         const auto before = Clock::now();
-        const auto answer = connection.send(http::verb::put, "/api/stores/" + storeIds[store], token, bodies[store]);
+        const auto answer = connection.send(http::verb::post, "/api/stores/" + storeIds[store] + "/ops", token, body);
         mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - before).count());
         if (answer.result_int() != 200) ++failures;
       }
