@@ -1,10 +1,5 @@
 #include "tools/snapshot_commands.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -25,45 +20,9 @@ constexpr std::string_view USAGE =
     "  snapshot default STORE_ID STORE_NAME PLAN_NAME [--demo]\n"
     "                                a new store's snapshot, with the demo catalogue on --demo\n";
 
-// The bytes of an input, mapped rather than copied when it is a regular file:
-// a large store is read without a second copy in fresh memory.
-class InputText {
- public:
-  explicit InputText(std::string_view path) {
-    if (path != "-") {
-      const int fd = ::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC);
-      struct stat info {};
-      if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        void* mapped = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE,
-                              fd, 0);
-        if (mapped != MAP_FAILED) {
-          mapped_ = mapped;
-          size_ = static_cast<std::size_t>(info.st_size);
-        }
-      }
-      if (fd >= 0) ::close(fd);
-    }
-    if (mapped_ == nullptr) copy_ = readInput(path);
-  }
-  ~InputText() {
-    if (mapped_ != nullptr) ::munmap(mapped_, size_);
-  }
-  InputText(const InputText&) = delete;
-  InputText& operator=(const InputText&) = delete;
-
-  std::string_view text() const {
-    return mapped_ != nullptr ? std::string_view(static_cast<const char*>(mapped_), size_) : std::string_view(copy_);
-  }
-
- private:
-  void* mapped_ = nullptr;
-  std::size_t size_ = 0;
-  std::string copy_;
-};
-
 store::StoreSnapshot readSnapshot(std::string_view path, const ToolContext& context) {
-  const InputText input(path);
-  auto snapshot = store::readSnapshotText(input.text(), context.nowMs);
+  const InputBytes input(path);
+  auto snapshot = store::readSnapshotText(input.bytes(), context.nowMs);
   if (!snapshot) throw ToolError(std::string(store::INVALID_SNAPSHOT_MESSAGE));
   return std::move(*snapshot);
 }

@@ -1,10 +1,5 @@
 #include "tools/table_commands.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 #include <boost/json/serializer.hpp>
@@ -45,41 +40,6 @@ constexpr std::string_view TAGS_USAGE =
     "  tags parse FILE [--type T]    a tag list: the codes of device type T, or without --type a table of\n"
     "                                types and codes: preview, tags, invalidCount, duplicateInFileCount\n";
 
-// The bytes of a file, mapped rather than copied when it is a regular file.
-class FileBytes {
- public:
-  explicit FileBytes(std::string_view path) {
-    if (path != "-") {
-      const int fd = ::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC);
-      struct stat info {};
-      if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        void* mapped = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE,
-                              fd, 0);
-        if (mapped != MAP_FAILED) {
-          mapped_ = mapped;
-          size_ = static_cast<std::size_t>(info.st_size);
-        }
-      }
-      if (fd >= 0) ::close(fd);
-    }
-    if (mapped_ == nullptr) copy_ = readInput(path);
-  }
-  ~FileBytes() {
-    if (mapped_ != nullptr) ::munmap(mapped_, size_);
-  }
-  FileBytes(const FileBytes&) = delete;
-  FileBytes& operator=(const FileBytes&) = delete;
-
-  std::string_view bytes() const {
-    return mapped_ != nullptr ? std::string_view(static_cast<const char*>(mapped_), size_) : std::string_view(copy_);
-  }
-
- private:
-  void* mapped_ = nullptr;
-  std::size_t size_ = 0;
-  std::string copy_;
-};
-
 // The file as the import dialogs see it: by its name, with no media type.
 import::ImportFile importFileOf(std::string_view path) {
   const auto slash = path.rfind('/');
@@ -91,7 +51,7 @@ import::ImportTable loadTable(std::string_view path,
                               std::string_view unsupportedMessage = import::UNSUPPORTED_FORMAT_MESSAGE) {
   const import::ImportFile file = importFileOf(path);
   if (!import::isCsvOrXlsxFile(file)) throw ToolError(std::string(unsupportedMessage));
-  std::optional<FileBytes> input;
+  std::optional<InputBytes> input;
   try {
     input.emplace(path);
   } catch (const ToolError&) {
@@ -361,7 +321,7 @@ int runTags(Arguments args, const ToolContext&) {
   if (const auto problem = import::tagImportFileProblem(importFileOf(*path))) throw ToolError(std::string(*problem));
   std::string text;
   try {
-    text = import::decodeUtf8Text(FileBytes(*path).bytes());
+    text = import::decodeUtf8Text(InputBytes(*path).bytes());
   } catch (const ToolError&) {
     throw ToolError(std::string(import::UNREADABLE_FILE_MESSAGE));
   }

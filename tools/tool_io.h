@@ -25,6 +25,24 @@ using Arguments = std::span<const std::string_view>;
 // The bytes of FILE, or of standard input for "-". Throws ToolError.
 std::string readInput(std::string_view path);
 
+// The bytes of an input, mapped rather than copied when it is a regular file:
+// a large store or catalogue is read without a second copy in fresh memory.
+// Throws ToolError as readInput does.
+class InputBytes {
+ public:
+  explicit InputBytes(std::string_view path);
+  ~InputBytes();
+  InputBytes(const InputBytes&) = delete;
+  InputBytes& operator=(const InputBytes&) = delete;
+
+  std::string_view bytes() const;
+
+ private:
+  void* mapped_ = nullptr;
+  std::size_t size_ = 0;
+  std::string copy_;
+};
+
 // Parses an input as JSON within the tool's limits. Throws ToolError with `invalidMessage`.
 boost::json::value readJsonInput(std::string_view path, std::string_view invalidMessage);
 
