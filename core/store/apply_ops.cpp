@@ -98,19 +98,19 @@ class Applier {
   }
 
   void operator()(const ops::AddEslTag& op) {
-    if (op.tag.id && !draft_.tagsWithId(*op.tag.id).empty()) return;
+    if (op.tag.id && draft_.hasTagWithId(*op.tag.id)) return;
     draft_.appendTag(op.tag);
   }
 
   void operator()(const ops::UpdateEslTag& op) {
-    for (const std::uint32_t position : positions(draft_.tagsWithId(op.tagId))) {
+    for (const std::uint32_t position : draft_.tagsWithId(op.tagId)) {
       draft_.editTag(position, [&op](EslTag& tag) { applyTagPatch(tag, op.patch); });
     }
   }
 
   void operator()(const ops::AssignEslTag& op) {
     bool assigned = false;
-    for (const std::uint32_t position : positions(draft_.tagsWithId(op.tagId))) {
+    for (const std::uint32_t position : draft_.tagsWithId(op.tagId)) {
       assigned = true;
       const json::object* design =
           resolveOperationalDesign(draft_.designs(), normalizeTagType(draft_.tag(position)->deviceType.value_or("")));
@@ -120,24 +120,24 @@ class Applier {
       });
     }
     if (!assigned) return;
-    for (const std::uint32_t position : positions(draft_.tagsBoundTo(op.productId))) {
+    for (const std::uint32_t position : draft_.tagsBoundTo(op.productId)) {
       if (draft_.tag(position)->id != op.tagId) draft_.setTagProduct(position, std::nullopt);
     }
   }
 
   void operator()(const ops::UnassignEslTag& op) {
-    for (const std::uint32_t position : positions(draft_.tagsWithId(op.tagId))) {
+    for (const std::uint32_t position : draft_.tagsWithId(op.tagId)) {
       draft_.setTagProduct(position, std::nullopt);
     }
   }
 
   void operator()(const ops::DeleteEslTag& op) {
-    for (const std::uint32_t position : positions(draft_.tagsWithId(op.tagId))) draft_.removeTag(position);
+    for (const std::uint32_t position : draft_.tagsWithId(op.tagId)) draft_.removeTag(position);
   }
 
   void operator()(const ops::DeleteEslTags& op) {
     for (const auto& tagId : op.tagIds) {
-      for (const std::uint32_t position : positions(draft_.tagsWithId(tagId))) draft_.removeTag(position);
+      for (const std::uint32_t position : draft_.tagsWithId(tagId)) draft_.removeTag(position);
     }
   }
 
@@ -220,11 +220,6 @@ class Applier {
   }
 
  private:
-  // Positions copied out of an index, so the labels may change while they are visited.
-  static std::vector<std::uint32_t> positions(std::span<const std::uint32_t> found) {
-    return {found.begin(), found.end()};
-  }
-
   template <class Edit>
   void editGondolasOf(std::string_view repartoId, Edit edit) {
     const auto& gondolas = draft_.plan().gondolas;

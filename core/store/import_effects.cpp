@@ -102,8 +102,7 @@ void bindImportedCode(SnapshotDraft& draft, const std::string& productId, std::s
       }
     });
     if (!updatedProduct) return;
-    const auto bound = draft.tagsBoundTo(productId);
-    for (const std::uint32_t position : std::vector<std::uint32_t>(bound.begin(), bound.end())) {
+    for (const std::uint32_t position : draft.tagsBoundTo(productId)) {
       if (position != chosen) draft.setTagProduct(position, std::nullopt);
     }
     return;
@@ -174,7 +173,7 @@ TagImportOutcome applyImportEslTagsToSnapshot(const StoreSnapshot& snapshot,
     const std::string_view code = trimWhitespace(row.eslCode);
     const std::string_view type = trimWhitespace(row.tagType);
     // Codes already carried, and those added by earlier rows, are looked up ignoring case.
-    if (code.empty() || type.empty() || (filter && type != *filter) || !draft.tagsWithCode(code).empty()) {
+    if (code.empty() || type.empty() || (filter && type != *filter) || draft.hasTagWithCode(code)) {
       ++result.skipped;
       continue;
     }

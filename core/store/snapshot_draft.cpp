@@ -1,6 +1,7 @@
 #include "core/store/snapshot_draft.h"
 
 #include <algorithm>
+#include <array>
 
 #include "core/protocol/iso8601.h"
 #include "core/store/price.h"
@@ -23,30 +24,6 @@ std::string foldCase(std::string_view text) {
   return folded;
 }
 
-// ---- PositionIndex ----
-
-void PositionIndex::add(std::string_view key, std::uint32_t position) {
-  auto found = map_.find(key);
-  if (found == map_.end()) found = map_.try_emplace(std::string(key)).first;
-  auto& positions = found->second;
-  positions.insert(std::upper_bound(positions.begin(), positions.end(), position), position);
-}
-
-void PositionIndex::remove(std::string_view key, std::uint32_t position) {
-  const auto found = map_.find(key);
-  if (found == map_.end()) return;
-  auto& positions = found->second;
-  const auto at = std::lower_bound(positions.begin(), positions.end(), position);
-  if (at != positions.end() && *at == position) positions.erase(at);
-  if (positions.empty()) map_.erase(found);
-}
-
-std::span<const std::uint32_t> PositionIndex::find(std::string_view key) const {
-  const auto found = map_.find(key);
-  if (found == map_.end()) return {};
-  return found->second;
-}
-
 // ---- construction and result ----
 
 namespace {
@@ -56,7 +33,7 @@ const std::vector<Reparto> NO_REPARTOS;
 const boost::json::array NO_DESIGNS;
 
 // Small batches look products up by scanning; after this many scans an index pays.
-constexpr int SCANS_BEFORE_INDEX = 8;
+constexpr int SCANS_BEFORE_INDEX = 3;
 
 std::string codeKey(std::string_view code) { return foldCase(trimWhitespace(code)); }
 
@@ -115,16 +92,19 @@ StoreSnapshot SnapshotDraft::finish(std::int64_t nowMs) && {
     result.productsByReparto = std::move(map);
   }
   if (tagsCopied_) {
-    std::vector<EslTag> tags;
-    tags.reserve(tags_.size());
+    // Compacted in place: the draft's own copy becomes the result's list.
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < tags_.size(); ++i) {
-      if (!tagRemoved_[i]) tags.push_back(std::move(tags_[i]));
+      if (tagRemoved_[i]) continue;
+      if (kept != i) tags_[kept] = std::move(tags_[i]);
+      ++kept;
     }
-    result.eslTags = std::make_shared<const std::vector<EslTag>>(std::move(tags));
+    tags_.erase(tags_.begin() + static_cast<std::ptrdiff_t>(kept), tags_.end());
+    result.eslTags = std::make_shared<const std::vector<EslTag>>(std::move(tags_));
   }
   if (queueCopied_) {
     EnqueuedPrices queue;
-    queue.reserve(queuePosition_.size());
+    queue.reserve(queueLive_);
     for (std::size_t i = 0; i < queue_.size(); ++i) {
       if (!queueRemoved_[i]) queue.insertOrAssign(queue_[i].first, queue_[i].second);
     }
@@ -216,10 +196,7 @@ void SnapshotDraft::buildProductIndex() {
     total += slot.copied ? slot.items.size() : (slot.original ? slot.original->size() : 0);
   }
   productIndex_.reserve(total);
-  forEachProduct([this](ProductRef ref, const Product& item) {
-    const auto [at, inserted] = productIndex_.try_emplace(item.id, ref);
-    if (!inserted) duplicateIds_.insert(at->first);
-  });
+  forEachProduct([this](ProductRef ref, const Product& item) { indexAppended(item, ref); });
 }
 
 std::optional<SnapshotDraft::ProductRef> SnapshotDraft::findProduct(std::string_view id,
@@ -231,16 +208,24 @@ std::optional<SnapshotDraft::ProductRef> SnapshotDraft::findProduct(std::string_
     }
     buildProductIndex();
   }
-  if (duplicateIds_.contains(id)) return scanForProduct(id, hint);
-  const auto found = productIndex_.find(id);
-  if (found == productIndex_.end()) return std::nullopt;
-  return found->second;
+  if (isDuplicateId(id)) return scanForProduct(id, hint);
+  const ProductEntry* found = productIndex_.find(hashOf(id), [id](const ProductEntry& entry) { return *entry.id == id; });
+  if (found == nullptr) return std::nullopt;
+  return found->ref;
 }
 
 void SnapshotDraft::indexAppended(const Product& item, ProductRef ref) {
-  if (!productIndexBuilt_ || duplicateIds_.contains(item.id)) return;
-  const auto [at, inserted] = productIndex_.try_emplace(item.id, ref);
-  if (!inserted) duplicateIds_.insert(at->first);
+  if (!productIndexBuilt_ || isDuplicateId(item.id)) return;
+  const std::uint64_t hash = hashOf(item.id);
+  if (productIndex_.find(hash, [&item](const ProductEntry& other) { return *other.id == item.id; }) != nullptr) {
+    duplicateIds_.insert(item.id);  // looked up by scanning from now on
+    return;
+  }
+  productIndex_.insert(hash, ProductEntry{ref, &item.id});
+}
+
+void SnapshotDraft::reindexProduct(const std::string& id, ProductRef from, ProductRef to) {
+  if (productIndexBuilt_ && !isDuplicateId(id)) productIndex_.replace(hashOf(id), ProductEntry{from}, ProductEntry{to, &id});
 }
 
 Product& SnapshotDraft::editProduct(ProductRef ref) {
@@ -248,7 +233,6 @@ Product& SnapshotDraft::editProduct(ProductRef ref) {
   copySlot(slot);
   Item& item = slot.items[ref.position];
   if (item.owned == nullptr) {
-    // The index keeps its view of the old copy's id, which stays alive with the draft.
     auto& copy = arena_.emplace_back(std::make_unique<Product>(*item.product));
     item = Item{copy.get(), copy.get()};
   }
@@ -259,7 +243,7 @@ void SnapshotDraft::removeProduct(ProductRef ref) {
   Slot& slot = slots_[ref.slot];
   copySlot(slot);
   Item& item = slot.items[ref.position];
-  if (productIndexBuilt_ && !duplicateIds_.contains(item.product->id)) productIndex_.erase(item.product->id);
+  if (productIndexBuilt_ && !isDuplicateId(item.product->id)) productIndex_.erase(hashOf(item.product->id), ProductEntry{ref});
   item = Item{nullptr, nullptr};
 }
 
@@ -284,7 +268,7 @@ SnapshotDraft::ProductRef SnapshotDraft::moveProduct(ProductRef ref, std::string
   copySlot(to);
   const ProductRef target{index, static_cast<std::uint32_t>(to.items.size())};
   to.items.push_back(moved);
-  if (productIndexBuilt_ && !duplicateIds_.contains(moved.product->id)) productIndex_[moved.product->id] = target;
+  reindexProduct(moved.product->id, ref, target);
   return target;
 }
 
@@ -307,7 +291,7 @@ void SnapshotDraft::dissolveProductList(std::string_view repartoId, std::string_
     Slot& to = slots_[target];
     const ProductRef ref{target, static_cast<std::uint32_t>(to.items.size())};
     to.items.push_back(moved);
-    if (productIndexBuilt_ && !duplicateIds_.contains(moved.product->id)) productIndex_[moved.product->id] = ref;
+    reindexProduct(moved.product->id, ProductRef{index, static_cast<std::uint32_t>(i)}, ref);
   }
   slots_[index].items.clear();
 }
@@ -356,52 +340,120 @@ void SnapshotDraft::copyTags() {
   tagsCopied_ = true;
 }
 
-void SnapshotDraft::indexTag(const EslTag& item, std::uint32_t position) {
-  if (item.id) tagsById_.add(*item.id, position);
-  if (item.productId) tagsByProduct_.add(*item.productId, position);
-  if (item.eslCode) {
-    const std::string key = codeKey(*item.eslCode);
-    if (!key.empty()) tagsByCode_.add(key, position);
+SnapshotDraft::TagKeys SnapshotDraft::tagKeys(const EslTag& item) const {
+  TagKeys keys;
+  if (tagsById_ && item.id) keys.id = textHash(*item.id);
+  if (tagsByProduct_ && item.productId) keys.productId = textHash(*item.productId);
+  if (tagsByCode_ && item.eslCode) {
+    const std::string code = codeKey(*item.eslCode);
+    if (!code.empty()) keys.code = textHash(code);
   }
+  return keys;
 }
 
-void SnapshotDraft::unindexTag(const EslTag& item, std::uint32_t position) {
-  if (item.id) tagsById_.remove(*item.id, position);
-  if (item.productId) tagsByProduct_.remove(*item.productId, position);
-  if (item.eslCode) {
-    const std::string key = codeKey(*item.eslCode);
-    if (!key.empty()) tagsByCode_.remove(key, position);
+void SnapshotDraft::reindexTag(const TagKeys& before, const TagKeys& after, std::uint32_t position) {
+  const auto update = [position](std::optional<PositionIndex>& index, std::uint64_t was, std::uint64_t now) {
+    if (!index || was == now) return;
+    if (was != 0) index->erase(was, position);
+    if (now != 0) index->insert(now, position);
+  };
+  update(tagsById_, before.id, after.id);
+  update(tagsByProduct_, before.productId, after.productId);
+  update(tagsByCode_, before.code, after.code);
+}
+
+SnapshotDraft::PositionIndex& SnapshotDraft::tagIndex(TagIndex which) {
+  std::optional<PositionIndex>& index =
+      which == TagIndex::id ? tagsById_ : which == TagIndex::product ? tagsByProduct_ : tagsByCode_;
+  if (index) return *index;
+  index.emplace();
+  index->reserve(tagPositions());
+  for (std::uint32_t i = 0; i < tagPositions(); ++i) {
+    const EslTag* item = tag(i);
+    if (item == nullptr) continue;
+    if (which == TagIndex::id && item->id) index->insert(textHash(*item->id), i);
+    if (which == TagIndex::product && item->productId) index->insert(textHash(*item->productId), i);
+    if (which == TagIndex::code && item->eslCode) {
+      const std::string code = codeKey(*item->eslCode);
+      if (!code.empty()) index->insert(textHash(code), i);
+    }
   }
+  return *index;
 }
 
-void SnapshotDraft::buildTagIndexes() {
-  if (tagIndexesBuilt_) return;
-  tagIndexesBuilt_ = true;
-  for (std::size_t i = 0; i < tagPositions(); ++i) {
-    if (const EslTag* item = tag(static_cast<std::uint32_t>(i))) indexTag(*item, static_cast<std::uint32_t>(i));
-  }
+template <class Matches>
+std::vector<std::uint32_t> SnapshotDraft::tagsMatching(TagIndex which, std::uint64_t hash, Matches matches) {
+  std::vector<std::uint32_t> positions;
+  tagIndex(which).visit(hash, [&](std::uint32_t position) {
+    if (matches(*tag(position))) positions.push_back(position);
+    return true;
+  });
+  std::sort(positions.begin(), positions.end());
+  return positions;
 }
 
-std::span<const std::uint32_t> SnapshotDraft::tagsWithId(std::string_view id) {
-  buildTagIndexes();
-  return tagsById_.find(id);
+std::vector<std::uint32_t> SnapshotDraft::tagsWithId(std::string_view id) {
+  return tagsMatching(TagIndex::id, textHash(id), [id](const EslTag& item) { return item.id == id; });
 }
 
-std::span<const std::uint32_t> SnapshotDraft::tagsBoundTo(std::string_view productId) {
-  buildTagIndexes();
-  return tagsByProduct_.find(productId);
+std::vector<std::uint32_t> SnapshotDraft::tagsBoundTo(std::string_view productId) {
+  return tagsMatching(TagIndex::product, textHash(productId),
+                      [productId](const EslTag& item) { return item.productId == productId; });
 }
 
-std::span<const std::uint32_t> SnapshotDraft::tagsWithCode(std::string_view code) {
-  buildTagIndexes();
-  return tagsByCode_.find(codeKey(code));
+std::vector<std::uint32_t> SnapshotDraft::tagsWithCode(std::string_view code) {
+  const std::string key = codeKey(code);
+  if (key.empty()) return {};
+  return tagsMatching(TagIndex::code, textHash(key),
+                      [&key](const EslTag& item) { return item.eslCode && codeKey(*item.eslCode) == key; });
 }
+
+bool SnapshotDraft::hasTagWithId(std::string_view id) { return !tagsWithId(id).empty(); }
+
+bool SnapshotDraft::hasTagWithCode(std::string_view code) { return !tagsWithCode(code).empty(); }
 
 void SnapshotDraft::setTagProduct(std::uint32_t position, std::optional<std::string> productId) {
-  editTag(position, [&productId](EslTag& item) {
-    item.productId = std::move(productId);
-    item.extra.stable_erase("productId");
+  // Only the product index can change, so no other key is computed.
+  copyTags();
+  EslTag& item = tags_[position];
+  if (tagsByProduct_) {
+    const std::uint64_t was = item.productId ? textHash(*item.productId) : 0;
+    const std::uint64_t now = productId ? textHash(*productId) : 0;
+    if (was != now) {
+      if (was != 0) tagsByProduct_->erase(was, position);
+      if (now != 0) tagsByProduct_->insert(now, position);
+    }
+  }
+  item.productId = std::move(productId);
+  item.extra.stable_erase("productId");
+}
+
+void SnapshotDraft::unbindTagsOf(std::string_view productId) {
+  PositionIndex& index = tagIndex(TagIndex::product);
+  const std::uint64_t hash = hashOf(productId);
+  // Almost always one label; collected first, as erasing moves the index's entries.
+  std::array<std::uint32_t, 4> few{};
+  std::vector<std::uint32_t> many;
+  std::size_t count = 0;
+  index.visit(hash, [&](std::uint32_t position) {
+    if (tag(position)->productId != productId) return true;
+    if (count < few.size()) {
+      few[count] = position;
+    } else {
+      many.push_back(position);
+    }
+    ++count;
+    return true;
   });
+  if (count == 0) return;
+  copyTags();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t position = i < few.size() ? few[i] : many[i - few.size()];
+    index.erase(hash, position);
+    EslTag& item = tags_[position];
+    item.productId.reset();
+    item.extra.stable_erase("productId");
+  }
 }
 
 void SnapshotDraft::appendTag(EslTag added) {
@@ -409,13 +461,13 @@ void SnapshotDraft::appendTag(EslTag added) {
   const auto position = static_cast<std::uint32_t>(tags_.size());
   tags_.push_back(std::move(added));
   tagRemoved_.push_back(0);
-  if (tagIndexesBuilt_) indexTag(tags_.back(), position);
+  reindexTag({}, tagKeys(tags_.back()), position);
 }
 
 void SnapshotDraft::removeTag(std::uint32_t position) {
   copyTags();
   if (tagRemoved_[position]) return;
-  if (tagIndexesBuilt_) unindexTag(tags_[position], position);
+  reindexTag(tagKeys(tags_[position]), {}, position);
   tagRemoved_[position] = 1;
 }
 
@@ -433,40 +485,76 @@ void SnapshotDraft::copyQueue() {
   queueCopied_ = true;
   if (baseQueue_ == nullptr) return;
   queue_.reserve(baseQueue_->size());
-  queuePosition_.reserve(baseQueue_->size());
-  for (const auto& [productId, cents] : *baseQueue_) {
-    queuePosition_.emplace(productId, static_cast<std::uint32_t>(queue_.size()));
-    queue_.emplace_back(productId, cents);
-  }
+  for (const auto& [productId, cents] : *baseQueue_) queue_.emplace_back(productId, cents);
   queueRemoved_.assign(queue_.size(), 0);
+  queueLive_ = queue_.size();
+}
+
+const std::string& SnapshotDraft::queuedId(std::uint32_t position) const {
+  return queueCopied_ ? queue_[position].first : baseQueue_->entries()[position].first;
+}
+
+FlatIndex<std::uint32_t>& SnapshotDraft::queueIndex() {
+  if (queueIndex_) return *queueIndex_;
+  queueIndex_.emplace();
+  const std::size_t count = queueCopied_ ? queue_.size() : (baseQueue_ ? baseQueue_->size() : 0);
+  queueIndex_->reserve(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (queueCopied_ && queueRemoved_[i]) continue;
+    queueIndex_->insert(hashOf(queuedId(i)), i);
+  }
+  return *queueIndex_;
+}
+
+std::optional<std::uint32_t> SnapshotDraft::queuedAt(std::string_view productId) {
+  const std::uint32_t* found =
+      queueIndex().find(hashOf(productId), [&](std::uint32_t position) { return queuedId(position) == productId; });
+  if (found == nullptr) return std::nullopt;
+  return *found;
+}
+
+void SnapshotDraft::unqueueAt(std::uint32_t position) {
+  queueIndex().erase(hashOf(queue_[position].first), position);
+  queueRemoved_[position] = 1;
+  --queueLive_;
 }
 
 void SnapshotDraft::enqueue(std::string_view productId, std::int64_t cents) {
+  const auto at = queuedAt(productId);
   copyQueue();
-  if (const auto found = queuePosition_.find(productId); found != queuePosition_.end()) {
-    queue_[found->second].second = cents;
+  if (at) {
+    queue_[*at].second = cents;
     return;
   }
-  queuePosition_.emplace(std::string(productId), static_cast<std::uint32_t>(queue_.size()));
+  const auto position = static_cast<std::uint32_t>(queue_.size());
   queue_.emplace_back(std::string(productId), cents);
   queueRemoved_.push_back(0);
+  ++queueLive_;
+  queueIndex().insert(hashOf(productId), position);
 }
 
 void SnapshotDraft::dequeue(std::string_view productId) {
   // A product that was never queued costs no copy of the queue.
-  if (!queueCopied_ && (baseQueue_ == nullptr || !baseQueue_->contains(productId))) return;
+  const auto at = queuedAt(productId);
+  if (!at) return;
   copyQueue();
-  const auto found = queuePosition_.find(productId);
-  if (found == queuePosition_.end()) return;
-  queueRemoved_[found->second] = 1;
-  queuePosition_.erase(found);
+  unqueueAt(*at);
 }
 
 void SnapshotDraft::clearQueue() {
   queueCopied_ = true;
   queue_.clear();
   queueRemoved_.clear();
-  queuePosition_.clear();
+  queueLive_ = 0;
+  queueIndex_.emplace();  // empty, and exact
+}
+
+std::uint64_t SnapshotDraft::hashOf(std::string_view text) {
+  if (text != lastHashed_ || lastHash_ == 0) {
+    lastHashed_.assign(text);
+    lastHash_ = textHash(text);
+  }
+  return lastHash_;
 }
 
 // ---- departments and plan ----

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/plan/store_plan.h"
+#include "core/store/flat_index.h"
 #include "core/store/snapshot.h"
 
 namespace lumaro::store {
@@ -30,18 +31,6 @@ std::string foldCase(std::string_view text);
 struct TextHash {
   using is_transparent = void;
   std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
-};
-
-// Key → positions in ascending order; the first position is the first item in list order.
-class PositionIndex {
- public:
-  void add(std::string_view key, std::uint32_t position);
-  void remove(std::string_view key, std::uint32_t position);
-  std::span<const std::uint32_t> find(std::string_view key) const;
-  void clear() { map_.clear(); }
-
- private:
-  std::unordered_map<std::string, std::vector<std::uint32_t>, TextHash, std::equal_to<>> map_;
 };
 
 class SnapshotDraft {
@@ -57,8 +46,9 @@ class SnapshotDraft {
   // ---- products ----
 
   struct ProductRef {
-    std::uint32_t slot;
-    std::uint32_t position;
+    std::uint32_t slot = 0;
+    std::uint32_t position = 0;
+    friend bool operator==(ProductRef, ProductRef) = default;
   };
 
   // With a hint, the first product with the id in that department; then the
@@ -89,14 +79,19 @@ class SnapshotDraft {
   std::size_t tagPositions() const { return tagsCopied_ ? tags_.size() : baseTags_->size(); }
   // Null for a removed label.
   const EslTag* tag(std::uint32_t position) const;
-  std::span<const std::uint32_t> tagsWithId(std::string_view id);
-  std::span<const std::uint32_t> tagsBoundTo(std::string_view productId);
+  // Positions in list order; a copy, so the labels may change while it is walked.
+  std::vector<std::uint32_t> tagsWithId(std::string_view id);
+  std::vector<std::uint32_t> tagsBoundTo(std::string_view productId);
   // The labels whose trimmed code equals `code` trimmed, ignoring case.
-  std::span<const std::uint32_t> tagsWithCode(std::string_view code);
+  std::vector<std::uint32_t> tagsWithCode(std::string_view code);
+  bool hasTagWithId(std::string_view id);
+  bool hasTagWithCode(std::string_view code);
   // Changes one label; the indexes follow.
   template <class Edit>
   void editTag(std::uint32_t position, Edit edit);
   void setTagProduct(std::uint32_t position, std::optional<std::string> productId);
+  // Every label bound to the product is freed.
+  void unbindTagsOf(std::string_view productId);
   void appendTag(EslTag tag);
   void removeTag(std::uint32_t position);
   // Every label bound to a product loses it.
@@ -137,6 +132,8 @@ class SnapshotDraft {
   };
 
   const Product* productAt(const Slot& slot, std::uint32_t position) const;
+  bool isDuplicateId(std::string_view id) const { return !duplicateIds_.empty() && duplicateIds_.contains(id); }
+  void reindexProduct(const std::string& id, ProductRef from, ProductRef to);
   std::uint32_t slotFor(std::string_view repartoId);  // created when missing
   void copySlot(Slot& slot);
   void detachSlot(std::uint32_t slot);
@@ -146,12 +143,28 @@ class SnapshotDraft {
   void indexAppended(const Product& product, ProductRef ref);
   void resetProducts();
 
+  // The hashes of the keys a label is indexed under, for the indexes that
+  // are built (0: none).
+  struct TagKeys {
+    std::uint64_t id = 0;
+    std::uint64_t productId = 0;
+    std::uint64_t code = 0;
+  };
+  enum class TagIndex { id, product, code };
+  using PositionIndex = FlatIndex<std::uint32_t>;
   void copyTags();
-  void buildTagIndexes();
-  void indexTag(const EslTag& tag, std::uint32_t position);
-  void unindexTag(const EslTag& tag, std::uint32_t position);
+  PositionIndex& tagIndex(TagIndex which);  // built on first use
+  TagKeys tagKeys(const EslTag& tag) const;
+  void reindexTag(const TagKeys& before, const TagKeys& after, std::uint32_t position);
+  // Positions of the live labels with that key hash for which `matches` holds, in list order.
+  template <class Matches>
+  std::vector<std::uint32_t> tagsMatching(TagIndex which, std::uint64_t hash, Matches matches);
 
   void copyQueue();
+  FlatIndex<std::uint32_t>& queueIndex();
+  std::optional<std::uint32_t> queuedAt(std::string_view productId);
+  const std::string& queuedId(std::uint32_t position) const;
+  void unqueueAt(std::uint32_t position);
 
   const StoreSnapshot& base_;
 
@@ -163,8 +176,13 @@ class SnapshotDraft {
   bool productsTouched_ = false;
   // id → first product in map order; ids held by more than one product are
   // looked up by scanning instead. Built on demand.
-  std::unordered_map<std::string_view, ProductRef> productIndex_;
-  std::unordered_set<std::string_view> duplicateIds_;
+  struct ProductEntry {
+    ProductRef ref;
+    const std::string* id = nullptr;  // the product's id, read to confirm a hash match
+    friend bool operator==(const ProductEntry& a, const ProductEntry& b) { return a.ref == b.ref; }
+  };
+  FlatIndex<ProductEntry> productIndex_;
+  std::unordered_set<std::string, TextHash, std::equal_to<>> duplicateIds_;
   bool productIndexBuilt_ = false;
   int scansBeforeIndex_ = 0;
 
@@ -172,16 +190,23 @@ class SnapshotDraft {
   std::vector<EslTag> tags_;
   std::vector<char> tagRemoved_;
   bool tagsCopied_ = false;
-  bool tagIndexesBuilt_ = false;
-  PositionIndex tagsById_;
-  PositionIndex tagsByProduct_;
-  PositionIndex tagsByCode_;
+  std::optional<PositionIndex> tagsById_;
+  std::optional<PositionIndex> tagsByProduct_;
+  std::optional<PositionIndex> tagsByCode_;
 
   const EnqueuedPrices* baseQueue_;
   std::vector<std::pair<std::string, std::int64_t>> queue_;
   std::vector<char> queueRemoved_;
-  std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> queuePosition_;
+  std::size_t queueLive_ = 0;
+  // Product id → position, over the base queue until it is copied (same positions).
+  std::optional<FlatIndex<std::uint32_t>> queueIndex_;
   bool queueCopied_ = false;
+
+  // textHash with a one-entry memory: the operations of a batch hash the same
+  // id for several lookups in a row.
+  std::uint64_t hashOf(std::string_view text);
+  std::string lastHashed_;
+  std::uint64_t lastHash_ = 0;
 
   std::shared_ptr<const std::vector<Reparto>> baseRepartos_;
   std::optional<std::vector<Reparto>> repartosCopy_;
@@ -206,18 +231,16 @@ template <class Edit>
 void SnapshotDraft::editTag(std::uint32_t position, Edit edit) {
   copyTags();
   EslTag& target = tags_[position];
-  if (tagIndexesBuilt_) unindexTag(target, position);
+  const TagKeys before = tagKeys(target);
   edit(target);
-  if (tagIndexesBuilt_) indexTag(target, position);
+  reindexTag(before, tagKeys(target), position);
 }
 
 template <class Keep>
 void SnapshotDraft::retainQueued(Keep keep) {
   copyQueue();
   for (std::size_t i = 0; i < queue_.size(); ++i) {
-    if (queueRemoved_[i] || keep(std::string_view(queue_[i].first))) continue;
-    queueRemoved_[i] = 1;
-    queuePosition_.erase(queue_[i].first);
+    if (!queueRemoved_[i] && !keep(std::string_view(queue_[i].first))) unqueueAt(static_cast<std::uint32_t>(i));
   }
 }
 

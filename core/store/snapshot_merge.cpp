@@ -47,35 +47,38 @@ MergedRefs<Item> mergeRefs(std::span<const Item> base, std::span<const Item> loc
   const IdIndex<Item> localById(local);
   const IdIndex<Item> freshById(fresh);
 
-  // Fresh's items in fresh's order, then local's new ones in local's order.
-  // Removed entries are left empty and skipped at the end.
-  std::vector<std::pair<std::string_view, const Item*>> result = freshById.entries();
-  std::unordered_map<std::string_view, std::size_t> position;
-  position.reserve(result.size() + local.size() / 8);
-  for (std::size_t i = 0; i < result.size(); ++i) position.emplace(result[i].first, i);
+  // Fresh's items in fresh's order (so an id's place is its place in fresh),
+  // then local's new ones in local's order. Removed entries are left empty.
+  std::vector<const Item*> result;
+  result.reserve(freshById.entries().size() + local.size() / 8);
+  for (const auto& entry : freshById.entries()) result.push_back(entry.item);
 
   MergedRefs<Item> merged;
-  for (const auto& [id, item] : localById.entries()) {
-    const Item* before = baseById.find(id);
-    if (before != nullptr && (before == item || sameJson(*before, *item))) continue;
-    if (const auto found = position.find(id); found != position.end()) {
-      result[found->second].second = item;
+  for (const auto& [id, item, hash] : localById.entries()) {
+    const auto before = baseById.positionOf(id, hash);
+    if (before) {
+      const Item* was = baseById.entries()[*before].item;
+      if (was == item || sameJson(*was, *item)) continue;
+    }
+    if (const auto at = freshById.positionOf(id, hash)) {
+      result[*at] = item;
     } else {
-      position.emplace(id, result.size());
-      result.emplace_back(id, item);
+      result.push_back(item);  // ids are unique in local, so this one is not there yet
     }
     merged.reappliedIds.emplace_back(id);
   }
-  for (const auto& [id, item] : baseById.entries()) {
-    if (localById.contains(id)) continue;
-    const Item* now = freshById.find(id);
-    if (now == nullptr || !(now == item || sameJson(*now, *item))) continue;
-    result[position.at(id)].second = nullptr;
+  for (const auto& [id, item, hash] : baseById.entries()) {
+    if (localById.positionOf(id, hash)) continue;
+    const auto at = freshById.positionOf(id, hash);
+    if (!at) continue;
+    const Item* now = freshById.entries()[*at].item;
+    if (!(now == item || sameJson(*now, *item))) continue;
+    result[*at] = nullptr;
     merged.reappliedIds.emplace_back(id);
   }
   merged.items.reserve(result.size());
-  for (const auto& entry : result) {
-    if (entry.second != nullptr) merged.items.push_back(entry.second);
+  for (const Item* item : result) {
+    if (item != nullptr) merged.items.push_back(item);
   }
   merged.asFresh = merged.items.size() == fresh.size();
   for (std::size_t i = 0; merged.asFresh && i < fresh.size(); ++i) merged.asFresh = merged.items[i] == &fresh[i];
@@ -170,13 +173,22 @@ IdIndex<Item>::IdIndex(std::span<const Item> items) {
   for (const Item& item : items) {
     const auto id = idOf(item);
     if (!id) continue;
-    const auto [at, inserted] = positions_.try_emplace(*id, entries_.size());
-    if (inserted) {
-      entries_.emplace_back(*id, &item);
-    } else {
-      entries_[at->second].second = &item;
+    const std::uint64_t hash = textHash(*id);
+    if (const auto at = positionOf(*id, hash)) {
+      entries_[*at].item = &item;
+      continue;
     }
+    positions_.insert(hash, static_cast<std::uint32_t>(entries_.size()));
+    entries_.push_back(IdEntry<Item>{*id, &item, hash});
   }
+}
+
+template <class Item>
+std::optional<std::size_t> IdIndex<Item>::positionOf(std::string_view id, std::uint64_t hash) const {
+  const std::uint32_t* found =
+      positions_.find(hash, [&](std::uint32_t position) { return entries_[position].id == id; });
+  if (found == nullptr) return std::nullopt;
+  return *found;
 }
 
 template class IdIndex<Product>;

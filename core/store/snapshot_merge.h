@@ -9,9 +9,9 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "core/store/flat_index.h"
 #include "core/store/snapshot.h"
 
 namespace lumaro::store {
@@ -25,20 +25,29 @@ bool sameJson(const EslTag& a, const EslTag& b);
 // Items by id, in list order. Items without an id are left out; a later
 // duplicate replaces an earlier one in the earlier one's place.
 template <class Item>
+struct IdEntry {
+  std::string_view id;
+  const Item* item;
+  std::uint64_t hash;  // textHash(id)
+};
+
+template <class Item>
 class IdIndex {
  public:
   explicit IdIndex(std::span<const Item> items);
+  // The position in entries(), if the id is there.
+  std::optional<std::size_t> positionOf(std::string_view id, std::uint64_t hash) const;
+  std::optional<std::size_t> positionOf(std::string_view id) const { return positionOf(id, textHash(id)); }
   const Item* find(std::string_view id) const {
-    const auto found = positions_.find(id);
-    return found == positions_.end() ? nullptr : entries_[found->second].second;
+    const auto at = positionOf(id);
+    return at ? entries_[*at].item : nullptr;
   }
-  bool contains(std::string_view id) const { return positions_.contains(id); }
-  // (id, item) in list order.
-  const std::vector<std::pair<std::string_view, const Item*>>& entries() const { return entries_; }
+  bool contains(std::string_view id) const { return positionOf(id).has_value(); }
+  const std::vector<IdEntry<Item>>& entries() const { return entries_; }
 
  private:
-  std::vector<std::pair<std::string_view, const Item*>> entries_;
-  std::unordered_map<std::string_view, std::size_t> positions_;
+  std::vector<IdEntry<Item>> entries_;
+  FlatIndex<std::uint32_t> positions_;
 };
 
 IdIndex<Product> indexById(std::span<const Product> items);

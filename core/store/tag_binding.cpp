@@ -34,8 +34,6 @@ void chooseDevice(EslTag& tag, const ops::UpsertProductDevice& op, const json::a
   }
 }
 
-std::vector<std::uint32_t> copyOf(std::span<const std::uint32_t> positions) { return {positions.begin(), positions.end()}; }
-
 }  // namespace
 
 void setTagText(EslTag& tag, std::optional<std::string> EslTag::*member, std::string_view name,
@@ -53,7 +51,7 @@ void applyDesignToTag(EslTag& tag, const json::object& design) {
 }
 
 void unbindProduct(SnapshotDraft& draft, std::string_view productId) {
-  for (const std::uint32_t position : copyOf(draft.tagsBoundTo(productId))) draft.setTagProduct(position, std::nullopt);
+  draft.unbindTagsOf(productId);
 }
 
 void upsertProductDevice(SnapshotDraft& draft, const ops::UpsertProductDevice& op, std::int64_t nowMs) {
@@ -73,7 +71,7 @@ void upsertProductDevice(SnapshotDraft& draft, const ops::UpsertProductDevice& o
       setTagText(tag, &EslTag::productId, "productId", op.productId);
       chooseDevice(tag, op, draft.designs());
     });
-    for (const std::uint32_t position : copyOf(draft.tagsBoundTo(op.productId))) {
+    for (const std::uint32_t position : draft.tagsBoundTo(op.productId)) {
       if (position != chosen) draft.setTagProduct(position, std::nullopt);
     }
     return;

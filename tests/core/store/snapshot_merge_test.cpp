@@ -142,9 +142,9 @@ TEST(IndexById, DropsItemsWithoutIdAndLetsALaterDuplicateReplaceInPlace) {
   tags[3].eslCode = "2";
   const auto index = indexById(tags);
   ASSERT_EQ(index.entries().size(), 2u);
-  EXPECT_EQ(index.entries()[0].first, "a");
-  EXPECT_EQ(index.entries()[0].second, &tags[3]);
-  EXPECT_EQ(index.entries()[1].first, "b");
+  EXPECT_EQ(index.entries()[0].id, "a");
+  EXPECT_EQ(index.entries()[0].item, &tags[3]);
+  EXPECT_EQ(index.entries()[1].id, "b");
   EXPECT_EQ(index.find("a"), &tags[3]);
   EXPECT_EQ(index.find("z"), nullptr);
 }
