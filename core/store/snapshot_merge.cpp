@@ -42,10 +42,33 @@ struct MergedRefs {
 };
 
 template <class Item>
+bool sameList(std::span<const Item> a, std::span<const Item> b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (&a[i] != &b[i] && !sameJson(a[i], b[i])) return false;
+  }
+  return true;
+}
+
+template <class Item>
+void settleOrder(MergedRefs<Item>& merged, std::span<const Item> fresh) {
+  merged.asFresh = merged.items.size() == fresh.size();
+  for (std::size_t i = 0; merged.asFresh && i < fresh.size(); ++i) merged.asFresh = merged.items[i] == &fresh[i];
+}
+
+template <class Item>
 MergedRefs<Item> mergeRefs(std::span<const Item> base, std::span<const Item> local, std::span<const Item> fresh) {
+  const IdIndex<Item> freshById(fresh);
+  MergedRefs<Item> merged;
+  // Local changed nothing (the usual case for labels): fresh's items, without the other indexes.
+  if (sameList(base, local)) {
+    merged.items.reserve(freshById.entries().size());
+    for (const auto& entry : freshById.entries()) merged.items.push_back(entry.item);
+    settleOrder(merged, fresh);
+    return merged;
+  }
   const IdIndex<Item> baseById(base);
   const IdIndex<Item> localById(local);
-  const IdIndex<Item> freshById(fresh);
 
   // Fresh's items in fresh's order (so an id's place is its place in fresh),
   // then local's new ones in local's order. Removed entries are left empty.
@@ -53,7 +76,6 @@ MergedRefs<Item> mergeRefs(std::span<const Item> base, std::span<const Item> loc
   result.reserve(freshById.entries().size() + local.size() / 8);
   for (const auto& entry : freshById.entries()) result.push_back(entry.item);
 
-  MergedRefs<Item> merged;
   for (const auto& [id, item, hash] : localById.entries()) {
     const auto before = baseById.positionOf(id, hash);
     if (before) {
@@ -80,8 +102,7 @@ MergedRefs<Item> mergeRefs(std::span<const Item> base, std::span<const Item> loc
   for (const Item* item : result) {
     if (item != nullptr) merged.items.push_back(item);
   }
-  merged.asFresh = merged.items.size() == fresh.size();
-  for (std::size_t i = 0; merged.asFresh && i < fresh.size(); ++i) merged.asFresh = merged.items[i] == &fresh[i];
+  settleOrder(merged, fresh);
   return merged;
 }
 

@@ -4,6 +4,8 @@
 
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
+#include <algorithm>
+#include <random>
 
 #include "core/store/apply_ops.h"
 #include "core/store/snapshot_merge.h"
@@ -168,6 +170,79 @@ TEST(MergeKeyed, FreshOrderFirstThenLocalAdditionsInLocalOrder) {
   const auto local = products({{"z", "1"}, {"c", "2"}, {"a", "1"}, {"y", "1"}});  // deleted b, changed c
   const auto fresh = products({{"c", "1"}, {"x", "1"}, {"a", "3"}, {"b", "1"}});  // moved c, added x, changed a
   EXPECT_EQ(summary(mergeKeyed(base, local, fresh)), "c=2 x=1 a=3 z=1 y=1 | z c y b");
+}
+
+// The merge of keyed lists written out step by step with linear searches.
+KeyedMerge<Product> referenceMergeKeyed(const std::vector<Product>& base, const std::vector<Product>& local,
+                                        const std::vector<Product>& fresh) {
+  const auto byId = [](const std::vector<Product>& list) {
+    std::vector<Product> out;
+    for (const auto& item : list) {
+      auto at = std::find_if(out.begin(), out.end(), [&](const Product& p) { return p.id == item.id; });
+      if (at == out.end()) {
+        out.push_back(item);
+      } else {
+        *at = item;
+      }
+    }
+    return out;
+  };
+  const auto find = [](const std::vector<Product>& list, const std::string& id) -> const Product* {
+    auto at = std::find_if(list.begin(), list.end(), [&](const Product& p) { return p.id == id; });
+    return at == list.end() ? nullptr : &*at;
+  };
+  const auto baseById = byId(base);
+  const auto localById = byId(local);
+  const auto freshById = byId(fresh);
+  std::vector<std::optional<Product>> result(freshById.begin(), freshById.end());
+  KeyedMerge<Product> out;
+  for (const auto& item : localById) {
+    const Product* before = find(baseById, item.id);
+    if (before != nullptr && sameJson(*before, item)) continue;
+    auto at = std::find_if(result.begin(), result.end(), [&](const auto& p) { return p && p->id == item.id; });
+    if (at != result.end()) {
+      *at = item;
+    } else {
+      result.emplace_back(item);
+    }
+    out.reappliedIds.push_back(item.id);
+  }
+  for (const auto& item : baseById) {
+    if (find(localById, item.id) != nullptr) continue;
+    auto at = std::find_if(result.begin(), result.end(), [&](const auto& p) { return p && p->id == item.id; });
+    if (at == result.end() || !sameJson(**at, item)) continue;
+    at->reset();
+    out.reappliedIds.push_back(item.id);
+  }
+  for (auto& item : result) {
+    if (item) out.items.push_back(std::move(*item));
+  }
+  return out;
+}
+
+TEST(MergeKeyed, AgreesWithTheStepByStepMergeOnRandomLists) {
+  for (unsigned seed = 1; seed <= 400; ++seed) {
+    std::mt19937 random(seed);
+    const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const auto anItem = [&] { return Product{.id = "p" + std::to_string(pick(12)), .name = std::string(1, char('a' + pick(3)))}; };
+    std::vector<Product> base;
+    for (int i = pick(10); i > 0; --i) base.push_back(anItem());
+    // Each side starts from base (or from nothing, now and then) and adds, drops, edits and swaps items.
+    const auto edited = [&] {
+      std::vector<Product> side = pick(6) == 0 ? std::vector<Product>{} : base;
+      for (int i = pick(6); i > 0; --i) {
+        const int what = pick(4);
+        if (what == 0) side.push_back(anItem());
+        if (what == 1 && !side.empty()) side.erase(side.begin() + pick(static_cast<int>(side.size())));
+        if (what == 2 && !side.empty()) side[static_cast<std::size_t>(pick(static_cast<int>(side.size())))].name = "z";
+        if (what == 3 && side.size() > 1) std::swap(side.front(), side.back());
+      }
+      return side;
+    };
+    const auto local = edited();
+    const auto fresh = edited();
+    EXPECT_EQ(summary(mergeKeyed(base, local, fresh)), summary(referenceMergeKeyed(base, local, fresh))) << "seed " << seed;
+  }
 }
 
 TEST(MergeEnqueuedPrices, LocalChangesWinIncludingRemovals) {
