@@ -1,10 +1,5 @@
 #include "tools/ops_commands.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <boost/json/value.hpp>
 #include <cstdio>
 #include <optional>
@@ -39,50 +34,15 @@ constexpr std::string_view IMPORT_USAGE =
 
 std::string usageOf(std::string_view usage) { return "usage:\n" + std::string(usage.substr(0, usage.size() - 1)); }
 
-// The bytes of an input, mapped rather than copied when it is a regular file.
-class Input {
- public:
-  explicit Input(std::string_view path) {
-    if (path != "-") {
-      const int fd = ::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC);
-      struct stat info {};
-      if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        void* mapped = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE,
-                              fd, 0);
-        if (mapped != MAP_FAILED) {
-          mapped_ = mapped;
-          size_ = static_cast<std::size_t>(info.st_size);
-        }
-      }
-      if (fd >= 0) ::close(fd);
-    }
-    if (mapped_ == nullptr) copy_ = readInput(path);
-  }
-  ~Input() {
-    if (mapped_ != nullptr) ::munmap(mapped_, size_);
-  }
-  Input(const Input&) = delete;
-  Input& operator=(const Input&) = delete;
-
-  std::string_view text() const {
-    return mapped_ != nullptr ? std::string_view(static_cast<const char*>(mapped_), size_) : std::string_view(copy_);
-  }
-
- private:
-  void* mapped_ = nullptr;
-  std::size_t size_ = 0;
-  std::string copy_;
-};
-
 store::StoreSnapshot readSnapshot(std::string_view path, const ToolContext& context) {
-  auto snapshot = store::readSnapshotText(Input(path).text(), context.nowMs);
+  auto snapshot = store::readSnapshotText(InputBytes(path).bytes(), context.nowMs);
   if (!snapshot) throw ToolError(std::string(store::INVALID_SNAPSHOT_MESSAGE));
   return std::move(*snapshot);
 }
 
 // A JSON input; `what` names it in the error ("ops: invalid JSON: …").
 json::value readJson(std::string_view path, std::string_view what) {
-  auto parsed = store::parseJsonExact(Input(path).text());
+  auto parsed = store::parseJsonExact(InputBytes(path).bytes());
   if (auto* error = std::get_if<protocol::JsonParseError>(&parsed)) throw ToolError(std::string(what) + ": " + error->message);
   return std::move(std::get<json::value>(parsed));
 }
