@@ -94,8 +94,10 @@ TEST(LiveSyncRulesTest, ToastNamesTheOneRepricedProductElseTheKindOfChange) {
 }
 
 TEST(LiveSyncRulesTest, ToastWithAProductWithoutNameFallsBackToTheGenericPriceText) {
-  auto snapshot = fixtures::snapshotFrom(
-      R"({"productsByReparto": {"": [{"id": "p9", "ean": "1", "price": "1,00 €"}]}})");
+  auto snapshot = emptySnapshot();
+  ProductsByReparto products;
+  products.insertOrAssign("", std::make_shared<const ProductList>(ProductList{Product{.id = "p9", .ean = "1"}}));
+  snapshot.productsByReparto = std::make_shared<const ProductsByReparto>(std::move(products));
   const protocol::StoreLiveEvent event{"s1", "5", "u2", {"p9"}, {"patchProduct"}};
   EXPECT_EQ(toastMessageFor(event, snapshot), "Prezzo aggiornato da un altro dispositivo");
 }
