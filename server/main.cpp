@@ -14,6 +14,7 @@
 #include "server/credentials.h"
 #include "server/demo_seed.h"
 #include "server/service_app.h"
+#include "server/asio_scheduler.h"
 
 int main(int argc, char** argv) {
   using namespace lumaro::server;
@@ -41,9 +42,12 @@ int main(int argc, char** argv) {
   try {
     initCredentials();
     std::filesystem::create_directories(options.dataDir);
+    asio::io_context io;
     ServiceApp app({.databasePath = (std::filesystem::path(options.dataDir) / "lumaro.sqlite3").string(),
                     .opsEnabled = options.opsEnabled,
-                    .nowMs = {}},
+                    .nowMs = {},
+                    .stationStepMs = options.stationStepMs,
+                    .schedule = asioScheduler(io)},
                    std::cerr);
     bool seeded = false;
     if (options.demo) {
@@ -52,7 +56,6 @@ int main(int argc, char** argv) {
                              .count();
       seeded = seedDemoData(app.data(), options.demoPassword, nowMs);
     }
-    asio::io_context io;
     const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(options.listenHost), options.listenPort);
     HttpServer server(io, endpoint, [&app](const HttpRequest& request) { return app.handle(request); }, std::cerr);
     server.start();

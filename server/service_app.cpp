@@ -17,8 +17,10 @@
 #include "core/store/snapshot_reader.h"
 #include "server/credentials.h"
 #include "server/event_hub.h"
+#include "server/http_json.h"
 #include "server/service_data.h"
 #include "server/service_texts.h"
+#include "server/store_commit.h"
 #include "server/store_ops_batch.h"
 #include "server/store_writes.h"
 
@@ -28,42 +30,7 @@ namespace json = boost::json;
 
 namespace {
 
-constexpr std::size_t MAX_JSON_DEPTH = 64;
 constexpr std::size_t MIN_PASSWORD_LENGTH = 8;
-
-HttpReply rawJson(http::status status, std::string body) {
-  HttpReply reply{HttpResponse{status, 11}, {}};
-  reply.response.set(http::field::content_type, "application/json; charset=utf-8");
-  reply.response.set(http::field::cache_control, "no-store");
-  reply.response.body() = std::move(body);
-  return reply;
-}
-
-// Numbers written as the program writes them ("45.4786", not "4.54786E1").
-HttpReply jsonReply(http::status status, const json::value& body) {
-  std::string text;
-  store::JsonTextWriter writer(text);
-  writer.value(body);
-  writer.finish();
-  return rawJson(status, std::move(text));
-}
-
-HttpReply errorReply(http::status status, std::string_view message) {
-  return jsonReply(status, {{"error", message}});
-}
-
-std::string trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return std::string(text.substr(first, last - first + 1));
-}
-
-std::optional<std::string> stringMember(const json::object& object, std::string_view key) {
-  const auto* value = object.if_contains(key);
-  if (!value || !value->is_string()) return std::nullopt;
-  return std::string(value->get_string());
-}
 
 // Absent: keep; null: remove; a string: set (blank removes too).
 enum class Change { keep, remove, set };
@@ -81,22 +48,7 @@ Change optionalTextChange(const json::object& object, std::string_view key, std:
   return Change::keep;
 }
 
-std::optional<double> numberOf(const json::value& value) {
-  if (value.is_double() && std::isfinite(value.get_double())) return value.get_double();
-  if (value.is_int64()) return static_cast<double>(value.get_int64());
-  if (value.is_uint64()) return static_cast<double>(value.get_uint64());
-  return std::nullopt;
-}
-
 const char* accessRoleText(StoreAccess access) { return access == StoreAccess::owner ? "owner" : "member"; }
-
-json::value optionalJson(const std::optional<std::string>& text) {
-  return text ? json::value(*text) : json::value(nullptr);
-}
-
-json::value optionalJson(const std::optional<double>& number) {
-  return number ? json::value(*number) : json::value(nullptr);
-}
 
 json::object storeProfileJson(const StoreRecord& store) {
   return {{"id", store.id},
@@ -119,26 +71,7 @@ json::object storeSummaryJson(const StoreRecord& store) {
   return summary;
 }
 
-std::vector<std::string> pathSegments(std::string_view path) {
-  std::vector<std::string> segments;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    const auto slash = path.find('/', start);
-    const auto end = slash == std::string_view::npos ? path.size() : slash;
-    if (end > start) segments.emplace_back(path.substr(start, end - start));
-    if (slash == std::string_view::npos) break;
-    start = slash + 1;
-  }
-  return segments;
-}
-
 }  // namespace
-
-// A request refused with a status and the user's words.
-struct Refusal {
-  http::status status;
-  std::string_view message;
-};
 
 struct ServiceApp::Impl {
   Impl(ServiceConfig config, std::ostream& log) : config(std::move(config)), log(log), data(this->config.databasePath) {
@@ -155,30 +88,17 @@ struct ServiceApp::Impl {
   std::ostream& log;
   ServiceData data;
   EventHub hub;
+  ServiceContext context{data, hub, [this] { return now(); }, log, config.schedule};
+  StationJobs stationJobs{context, config.stationStepMs};
 
   std::int64_t now() const { return config.nowMs(); }
 
   // ---- request plumbing ----
 
-  protocol::JsonLimits jsonLimits() const { return {.maxBytes = std::size_t{1} << 30, .maxDepth = MAX_JSON_DEPTH}; }
-
-  // The body as an object; an empty body counts as {}.
-  std::variant<json::object, Refusal> bodyObject(const HttpRequest& request) const {
-    if (request.body().empty()) return json::object{};
-    auto parsed = store::parseJsonExact(request.body(), jsonLimits());
-    auto* value = std::get_if<json::value>(&parsed);
-    if (!value) return Refusal{http::status::bad_request, texts::BAD_JSON};
-    if (!value->is_object()) return Refusal{http::status::bad_request, texts::NOT_AN_OBJECT};
-    return std::move(value->get_object());
-  }
+  protocol::JsonLimits jsonLimits() const { return requestJsonLimits(); }
 
   std::optional<UserRecord> authenticate(const HttpRequest& request) {
-    const auto header = request[http::field::authorization];
-    constexpr std::string_view scheme = "Bearer ";
-    if (header.size() <= scheme.size()) return std::nullopt;
-    const std::string_view value(header.data(), header.size());
-    if (value.substr(0, scheme.size()) != scheme) return std::nullopt;
-    const auto token = trimmed(value.substr(scheme.size()));
+    const auto token = bearerToken(request);
     if (token.empty()) return std::nullopt;
     const auto userId = data.userIdForToken(token);
     if (!userId) return std::nullopt;
@@ -213,11 +133,7 @@ struct ServiceApp::Impl {
       }
       return false;
     };
-    const auto notAllowed = [&](std::string_view allowed) {
-      auto reply = errorReply(http::status::method_not_allowed, texts::METHOD_NOT_ALLOWED);
-      reply.response.set(http::field::allow, allowed);
-      return reply;
-    };
+    const auto notAllowed = [](std::string_view allowed) { return methodNotAllowed(allowed); };
 
     if (parts.size() == 1 && parts[0] == "health") {
       if (!allow({http::verb::get})) return notAllowed("GET");
@@ -238,6 +154,9 @@ struct ServiceApp::Impl {
     if (parts.size() == 2 && parts[0] == "me" && parts[1] == "password") {
       if (!allow({http::verb::patch})) return notAllowed("PATCH");
       return withUser(request, [&](const UserRecord& user) { return changePassword(request, user); });
+    }
+    if (parts.size() >= 3 && parts[0] == "stores" && parts[2] == "publish-station") {
+      return routeStation(request, parts);
     }
     if (parts.size() >= 2 && parts.size() <= 3 && parts[0] == "stores") {
       const auto& storeId = parts[1];
@@ -264,6 +183,39 @@ struct ServiceApp::Impl {
         if (!allow({http::verb::get})) return notAllowed("GET");
         return withStore(request, storeId, [&](const UserRecord&, StoreAccess) { return openEvents(storeId); });
       }
+    }
+    return errorReply(http::status::not_found, texts::NOT_FOUND);
+  }
+
+  // /stores/{id}/publish-station[/{jobId}[/cancel]]
+  HttpReply routeStation(const HttpRequest& request, const std::vector<std::string>& parts) {
+    const auto& storeId = parts[1];
+    const auto method = request.method();
+    if (parts.size() == 3) {
+      if (method != http::verb::post) return methodNotAllowed("POST");
+      return withStore(request, storeId, [&](const UserRecord& user, StoreAccess) {
+        auto started = stationJobs.start(storeId, user.id);
+        if (auto* refusal = std::get_if<Refusal>(&started)) return refusalReply(*refusal);
+        return jsonReply(http::status::ok, {{"jobId", std::get<std::string>(started)}});
+      });
+    }
+    const auto& jobId = parts[3];
+    if (parts.size() == 4) {
+      if (method != http::verb::get) return methodNotAllowed("GET");
+      return withStore(request, storeId, [&](const UserRecord&, StoreAccess) {
+        auto job = stationJobs.job(storeId, jobId);
+        if (!job) return errorReply(http::status::not_found, texts::STATION_JOB_NOT_FOUND);
+        return jsonReply(http::status::ok, *job);
+      });
+    }
+    if (parts.size() == 5 && parts[4] == "cancel") {
+      if (method != http::verb::post) return methodNotAllowed("POST");
+      return withStore(request, storeId, [&](const UserRecord&, StoreAccess) {
+        if (!stationJobs.cancel(storeId, jobId)) {
+          return errorReply(http::status::not_found, texts::STATION_JOB_NOT_FOUND);
+        }
+        return jsonReply(http::status::ok, {{"ok", true}});
+      });
     }
     return errorReply(http::status::not_found, texts::NOT_FOUND);
   }
@@ -342,7 +294,7 @@ struct ServiceApp::Impl {
   HttpReply getMe(const UserRecord& user) {
     json::array stores;
     for (const auto& store : data.storesOf(user.id)) stores.push_back(storeSummaryJson(store));
-    json::object hubStats{{"syncCount", 0}, {"startedAt", user.createdAt}};
+    json::object hubStats{{"syncCount", data.syncCount(user.id)}, {"startedAt", user.createdAt}};
     return jsonReply(http::status::ok,
                      {{"user", userJson(user)}, {"stores", std::move(stores)}, {"hubStats", std::move(hubStats)}});
   }
@@ -518,16 +470,13 @@ HttpReply ServiceApp::Impl::postOps(const HttpRequest& request, const UserRecord
   if (batch.ops.empty()) {
     return jsonReply(http::status::ok, {{"revision", std::to_string(stored->revision)}, {"applied", json::array{}}});
   }
-  const auto current = store::readSnapshotText(stored->text, now(), jsonLimits());
-  if (!current) throw std::runtime_error("stored snapshot of " + storeId + " cannot be read");
-  auto outcome = applyOpsBatch(*current, batch.ops, now());
-  outcome.snapshot.storeId = storeId;
-  const auto revision =
-      data.writeSnapshot(storeId, store::writeSnapshotText(outcome.snapshot), snapshotFacts(outcome.snapshot));
+  auto commit = writeStoreOps(data, storeId, *stored, batch.ops, now());
   transaction.commit();
 
-  hub.publish({storeId, revision, user.id, std::move(outcome.productIds), std::move(outcome.kinds)});
-  return jsonReply(http::status::ok, {{"revision", std::to_string(revision)}, {"applied", std::move(outcome.applied)}});
+  auto applied = std::move(commit.outcome.applied);
+  const auto revision = commit.revision;
+  hub.publish(commitEvent(storeId, user.id, std::move(commit)));
+  return jsonReply(http::status::ok, {{"revision", std::to_string(revision)}, {"applied", std::move(applied)}});
 }
 
 ServiceApp::ServiceApp(ServiceConfig config, std::ostream& log) : impl_(std::make_unique<Impl>(std::move(config), log)) {}

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "server/http_server.h"
+#include "server/service_context.h"
+#include "server/station_jobs.h"
 
 namespace lumaro::server {
 
@@ -19,6 +21,8 @@ struct ServiceConfig {
   std::string databasePath;
   bool opsEnabled = true;  // false: POST /stores/{id}/ops answers 404, as a service without it would
   std::function<std::int64_t()> nowMs;  // the clock; the system clock when empty
+  std::int64_t stationStepMs = DEFAULT_STATION_STEP_MS;  // the length of one simulated station phase
+  Scheduler schedule;  // runs delayed work (a station job's end) on the server's thread
 };
 
 class ServiceApp {

@@ -46,6 +46,10 @@ CREATE TABLE IF NOT EXISTS store_members (
   PRIMARY KEY (store_id, user_id)
 );
 CREATE INDEX IF NOT EXISTS store_members_user ON store_members(user_id);
+CREATE TABLE IF NOT EXISTS hub_stats (
+  user_id TEXT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+  sync_count INTEGER NOT NULL
+);
 )sql";
 
 constexpr const char* USER_COLUMNS = "id, username, name, avatar_url, company_name, account_role, created_at";
@@ -149,6 +153,20 @@ void ServiceData::revokeTokens(const std::string& userId) {
   auto remove = db_.prepare("DELETE FROM tokens WHERE user_id = ?1");
   remove.bind(1, userId);
   remove.run();
+}
+
+std::int64_t ServiceData::syncCount(const std::string& userId) {
+  auto query = db_.prepare("SELECT sync_count FROM hub_stats WHERE user_id = ?1");
+  query.bind(1, userId);
+  return query.step() ? query.integer(0) : 0;
+}
+
+void ServiceData::addSyncCount(const std::string& userId, std::int64_t labels) {
+  auto upsert = db_.prepare(
+      "INSERT INTO hub_stats (user_id, sync_count) SELECT ?1, ?2 WHERE EXISTS (SELECT 1 FROM users WHERE id = ?1) "
+      "ON CONFLICT (user_id) DO UPDATE SET sync_count = sync_count + excluded.sync_count");
+  upsert.bind(1, userId).bind(2, labels);
+  upsert.run();
 }
 
 std::vector<StoreRecord> ServiceData::storesOf(const std::string& userId) {

@@ -71,6 +71,10 @@ class ServiceData {
   std::optional<std::string> userIdForToken(const std::string& token);
   void revokeTokens(const std::string& userId);
 
+  // Labels written by the station jobs the user started.
+  std::int64_t syncCount(const std::string& userId);
+  void addSyncCount(const std::string& userId, std::int64_t labels);
+
   // The stores the user owns or is a member of, owned first, each by name.
   std::vector<StoreRecord> storesOf(const std::string& userId);
   std::optional<StoreRecord> store(const std::string& storeId);

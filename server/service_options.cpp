@@ -25,6 +25,13 @@ bool isTrue(const std::optional<std::string>& value) {
   return value && (*value == "1" || *value == "true" || *value == "yes" || *value == "on");
 }
 
+std::optional<std::int64_t> positiveNumber(std::string_view text) {
+  std::int64_t number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || number <= 0) return std::nullopt;
+  return number;
+}
+
 ServiceOptions failure(std::string message) {
   ServiceOptions options;
   options.action = ServiceOptions::Action::Fail;
@@ -33,6 +40,10 @@ ServiceOptions failure(std::string message) {
 }
 
 }  // namespace
+
+bool isSecretKeyHex(std::string_view text) {
+  return text.size() == 64 && text.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+}
 
 ServiceOptions parseServiceOptions(const std::vector<std::string_view>& args,
                                    const std::function<std::optional<std::string>(const char*)>& getenv) {
@@ -44,6 +55,11 @@ ServiceOptions parseServiceOptions(const std::vector<std::string_view>& args,
     options.demoPassword = *password;
   }
   options.opsEnabled = !isTrue(getenv("LUMARO_SERVICE_NO_OPS"));
+  options.objectStorage = !isTrue(getenv("LUMARO_SERVICE_NO_OBJECT_STORAGE"));
+  options.places = !isTrue(getenv("LUMARO_SERVICE_NO_PLACES"));
+  std::optional<std::string> stepMs = getenv("LUMARO_SERVICE_STATION_STEP_MS");
+  if (auto key = getenv("LUMARO_SERVICE_SECRET_KEY"); key && !key->empty()) options.secretKeyHex = *key;
+  if (auto url = getenv("LUMARO_SERVICE_PUBLIC_URL"); url && !url->empty()) options.publicUrl = *url;
 
   for (std::size_t i = 0; i < args.size(); ++i) {
     const auto arg = args[i];
@@ -71,6 +87,21 @@ ServiceOptions parseServiceOptions(const std::vector<std::string_view>& args,
       options.demo = true;
     } else if (arg == "--no-ops") {
       options.opsEnabled = false;
+    } else if (arg == "--no-object-storage") {
+      options.objectStorage = false;
+    } else if (arg == "--no-places") {
+      options.places = false;
+    } else if (arg.starts_with("--station-step-ms")) {
+      stepMs = takeValue("--station-step-ms");
+      if (!stepMs) return failure("--station-step-ms needs a number of milliseconds");
+    } else if (arg.starts_with("--secret-key")) {
+      auto value = takeValue("--secret-key");
+      if (!value || value->empty()) return failure("--secret-key needs 64 hexadecimal digits");
+      options.secretKeyHex = *value;
+    } else if (arg.starts_with("--public-url")) {
+      auto value = takeValue("--public-url");
+      if (!value || value->empty()) return failure("--public-url needs a URL");
+      options.publicUrl = *value;
     } else if (arg.starts_with("--demo-password")) {
       auto value = takeValue("--demo-password");
       if (!value || value->empty()) return failure("--demo-password needs a password");
@@ -79,6 +110,15 @@ ServiceOptions parseServiceOptions(const std::vector<std::string_view>& args,
       return failure("unknown option " + std::string(arg));
     }
   }
+  if (stepMs) {
+    const auto number = positiveNumber(*stepMs);
+    if (!number) return failure("--station-step-ms: expected a positive number of milliseconds, got " + *stepMs);
+    options.stationStepMs = *number;
+  }
+  if (options.secretKeyHex && !isSecretKeyHex(*options.secretKeyHex)) {
+    return failure("--secret-key: expected 64 hexadecimal digits");
+  }
+  while (options.publicUrl && options.publicUrl->ends_with('/')) options.publicUrl->pop_back();
   if (listen && !parseListen(*listen, options)) return failure("--listen: expected HOST:PORT, got " + *listen);
   return options;
 }

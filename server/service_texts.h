@@ -20,6 +20,13 @@ inline constexpr std::string_view OWNER_ONLY = "Solo il titolare può attivare o
 inline constexpr std::string_view REVISION_CONFLICT =
     "Il negozio è stato modificato da un altro utente. Ricarica per vedere le modifiche.";
 inline constexpr std::string_view OPS_REJECTED = "Operazioni non valide: nessuna modifica applicata";
+inline constexpr std::string_view NO_BASE_STATION = "Questo negozio non ha una Base Station";
+inline constexpr std::string_view STATION_OFFLINE =
+    "Base Station offline. Apri Devices → Base Station (Radio) o contatta Lumaro.";
+inline constexpr std::string_view STATION_BUSY = "Un invio alla Base Station è già in corso per questo negozio";
+inline constexpr std::string_view QUEUE_EMPTY = "Nessun prezzo in coda";
+inline constexpr std::string_view STATION_JOB_NOT_FOUND = "Invio non trovato";
+inline constexpr std::string_view STATION_CANCELLED = "Annullato";
 inline constexpr std::string_view INTERNAL_ERROR = "Errore interno del servizio";
 
 }  // namespace lumaro::server::texts

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <thread>
 
+#include "server/asio_scheduler.h"
 #include "server/credentials.h"
 #include "server/http_server.h"
 #include "server/service_app.h"
@@ -52,11 +53,14 @@ class TempDir {
 
 class RunningService {
  public:
-  explicit RunningService(const std::filesystem::path& dir, bool opsEnabled = true) {
+  explicit RunningService(const std::filesystem::path& dir, bool opsEnabled = true)
+      : RunningService(dir, ServiceConfig{.databasePath = {}, .opsEnabled = opsEnabled}) {}
+  // `config.databasePath` is replaced by one in `dir`; the scheduler by the server's.
+  RunningService(const std::filesystem::path& dir, ServiceConfig config) {
     initCredentials();
-    app_ = std::make_unique<ServiceApp>(
-        ServiceConfig{.databasePath = (dir / "lumaro.sqlite3").string(), .opsEnabled = opsEnabled, .nowMs = {}},
-        log_);
+    config.databasePath = (dir / "lumaro.sqlite3").string();
+    config.schedule = asioScheduler(io_);
+    app_ = std::make_unique<ServiceApp>(std::move(config), log_);
     server_ = std::make_unique<HttpServer>(io_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0),
                                            [this](const HttpRequest& request) { return app_->handle(request); },
                                            log_);
