@@ -43,11 +43,12 @@ int main(int argc, char** argv) {
     initCredentials();
     std::filesystem::create_directories(options.dataDir);
     asio::io_context io;
+    AsioScheduler scheduler(io);
     ServiceApp app({.databasePath = (std::filesystem::path(options.dataDir) / "lumaro.sqlite3").string(),
                     .opsEnabled = options.opsEnabled,
                     .nowMs = {},
                     .stationStepMs = options.stationStepMs,
-                    .schedule = asioScheduler(io)},
+                    .schedule = scheduler.scheduler()},
                    std::cerr);
     bool seeded = false;
     if (options.demo) {
@@ -61,7 +62,10 @@ int main(int argc, char** argv) {
     server.start();
 
     asio::signal_set signals(io, SIGINT, SIGTERM);
-    signals.async_wait([&](const boost::system::error_code&, int) { server.stop(); });
+    signals.async_wait([&](const boost::system::error_code&, int) {
+      server.stop();
+      scheduler.cancelAll();
+    });
 
     const auto local = server.localEndpoint();
     // The first line on stdout: scripts wait for it to learn the port.

@@ -59,7 +59,7 @@ class RunningService {
   RunningService(const std::filesystem::path& dir, ServiceConfig config) {
     initCredentials();
     config.databasePath = (dir / "lumaro.sqlite3").string();
-    config.schedule = asioScheduler(io_);
+    config.schedule = scheduler_.scheduler();
     app_ = std::make_unique<ServiceApp>(std::move(config), log_);
     server_ = std::make_unique<HttpServer>(io_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0),
                                            [this](const HttpRequest& request) { return app_->handle(request); },
@@ -72,7 +72,10 @@ class RunningService {
   // Stops the server and waits until every connection, streams included, has ended.
   void stop() {
     if (!thread_.joinable()) return;
-    asio::post(io_, [this] { server_->stop(); });
+    asio::post(io_, [this] {
+      server_->stop();
+      scheduler_.cancelAll();
+    });
     thread_.join();
   }
 
@@ -83,6 +86,7 @@ class RunningService {
  private:
   std::ostringstream log_;
   asio::io_context io_;
+  AsioScheduler scheduler_{io_};
   std::unique_ptr<ServiceApp> app_;
   std::unique_ptr<HttpServer> server_;
   std::thread thread_;
@@ -144,6 +148,15 @@ class Client {
   tcp::socket socket_;
   boost::beast::flat_buffer buffer_;
 };
+
+// The id of the signed-in user's store in `city`; empty when there is none.
+inline std::string storeIdIn(Client& client, std::string_view city) {
+  const auto me = client.send(http::verb::get, "/me");
+  for (const auto& store : me["stores"].as_array()) {
+    if (store.at("city").is_string() && store.at("city").get_string() == city) return std::string(store.at("id").as_string());
+  }
+  return {};
+}
 
 // An open event stream read with a time limit; collects the data of every
 // `store_revision` event.
