@@ -2,17 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "hub/hub_fixtures.h"
+
 namespace lumaro::hub {
 namespace {
-
-protocol::StoreSummary storeAt(std::string id, double lat, double lng, bool active = true) {
-  protocol::StoreSummary store;
-  store.id = std::move(id);
-  store.lat = lat;
-  store.lng = lng;
-  store.isActive = active;
-  return store;
-}
 
 HubCluster onlyCluster(const std::vector<protocol::StoreSummary>& stores, double zoom) {
   const auto clusters = clusterStoresAtZoom(stores, zoom);

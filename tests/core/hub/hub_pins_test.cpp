@@ -9,19 +9,10 @@
 #include <map>
 #include <random>
 
+#include "hub/hub_fixtures.h"
+
 namespace lumaro::hub {
 namespace {
-
-protocol::StoreSummary storeAt(std::string id, std::optional<double> lat, std::optional<double> lng,
-                               bool active = true) {
-  protocol::StoreSummary store;
-  store.id = id;
-  store.name = "Store " + id;
-  store.lat = lat;
-  store.lng = lng;
-  store.isActive = active;
-  return store;
-}
 
 std::vector<std::string> idsOf(const std::vector<HubPin>& pins) {
   std::vector<std::string> ids;

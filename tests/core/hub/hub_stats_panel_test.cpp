@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "core/protocol/iso8601.h"
+#include "hub/hub_fixtures.h"
 
 namespace lumaro::hub {
 namespace {
 
 protocol::StoreSummary storeWith(std::string id, bool active, double tags, double products) {
-  protocol::StoreSummary store;
-  store.id = std::move(id);
-  store.isActive = active;
+  auto store = storeAt(std::move(id), std::nullopt, std::nullopt, active);
   store.tagCount = tags;
   store.productCount = products;
   return store;
