@@ -18,6 +18,12 @@ double clampSpan(double center, double extent, double low, double high) {
   return std::clamp(center, low + extent / 2, high - extent / 2);
 }
 
+// From the viewport's middle to its padded centre, in pixels.
+ScreenPoint centerOffset(const MapViewport& viewport) {
+  const auto middle = paddedCenter(viewport);
+  return {middle.x - viewport.width / 2, middle.y - viewport.height / 2};
+}
+
 }  // namespace
 
 double clampHubZoom(double zoom) {
@@ -44,33 +50,38 @@ MapCamera constrainHubCamera(const MapCamera& camera, const MapViewport& viewpor
                      projectToWorld({HUB_MAP_MAX_BOUNDS.northEast.lng, HUB_MAP_MAX_BOUNDS.southWest.lat}, z)};
   };
   auto [topLeft, bottomRight] = boxAt(zoom);
-  const double fill = std::max(viewport.width / (bottomRight.x - topLeft.x), viewport.height / (bottomRight.y - topLeft.y));
+  const double fill =
+      std::max(viewport.width / (bottomRight.x - topLeft.x), viewport.height / (bottomRight.y - topLeft.y));
   if (fill > 1) {
     zoom = std::min(HUB_MAP_MAX_ZOOM, zoom + std::log2(fill));
     std::tie(topLeft, bottomRight) = boxAt(zoom);
   }
+  const auto offset = centerOffset(viewport);
   const auto center = projectToWorld(camera.center, zoom);
-  return cameraAt({clampSpan(center.x, viewport.width, topLeft.x, bottomRight.x),
-                   clampSpan(center.y, viewport.height, topLeft.y, bottomRight.y)},
+  const WorldPoint focus{center.x + offset.x, center.y + offset.y};
+  return cameraAt({clampSpan(focus.x, viewport.width, topLeft.x, bottomRight.x) - offset.x,
+                   clampSpan(focus.y, viewport.height, topLeft.y, bottomRight.y) - offset.y},
                   zoom);
 }
 
-MapCamera cameraForBounds(const GeoBounds& bounds, const MapViewport& viewport, const MapPadding& padding,
-                          double maxZoom) {
-  const bool roomInside = viewport.width - padding.left - padding.right >= 1 &&
-                          viewport.height - padding.top - padding.bottom >= 1;
-  const MapPadding pad = roomInside ? padding : MapPadding{};
+MapCamera cameraForBounds(const GeoBounds& bounds, const MapViewport& viewport, double extraPadding, double maxZoom) {
+  MapViewport fit = viewport;
+  fit.padding = {viewport.padding.top + extraPadding, viewport.padding.bottom + extraPadding,
+                 viewport.padding.left + extraPadding, viewport.padding.right + extraPadding};
+  const bool roomInside = fit.width - fit.padding.left - fit.padding.right >= 1 &&
+                          fit.height - fit.padding.top - fit.padding.bottom >= 1;
+  if (!roomInside) fit.padding = {};
   const auto topLeft = projectToWorld({bounds.southWest.lng, bounds.northEast.lat}, 0);
   const auto bottomRight = projectToWorld({bounds.northEast.lng, bounds.southWest.lat}, 0);
   const double spanX = std::max(bottomRight.x - topLeft.x, 1e-12);
   const double spanY = std::max(bottomRight.y - topLeft.y, 1e-12);
-  const double scale = std::min((viewport.width - pad.left - pad.right) / spanX,
-                                (viewport.height - pad.top - pad.bottom) / spanY);
+  const double scale = std::min((fit.width - fit.padding.left - fit.padding.right) / spanX,
+                                (fit.height - fit.padding.top - fit.padding.bottom) / spanY);
   const double zoom = std::min(std::log2(scale), maxZoom);
-  const double size = worldSize(zoom) / worldSize(0);
-  const WorldPoint boxCenter{(topLeft.x + bottomRight.x) / 2 * size, (topLeft.y + bottomRight.y) / 2 * size};
-  const auto inside = paddedCenter(viewport, pad);
-  const WorldPoint center{boxCenter.x - (inside.x - viewport.width / 2), boxCenter.y - (inside.y - viewport.height / 2)};
+  const double grow = std::exp2(zoom);
+  const auto offset = centerOffset(fit);
+  const WorldPoint center{(topLeft.x + bottomRight.x) / 2 * grow - offset.x,
+                          (topLeft.y + bottomRight.y) / 2 * grow - offset.y};
   return constrainHubCamera(cameraAt(center, zoom), viewport);
 }
 
@@ -88,13 +99,15 @@ MapCamera panBy(const MapCamera& camera, const MapViewport& viewport, double dx,
   return constrainHubCamera(cameraAt({center.x - dx, center.y - dy}, camera.zoom), viewport);
 }
 
-ScreenPoint paddedCenter(const MapViewport& viewport, const MapPadding& padding) {
-  return {padding.left + (viewport.width - padding.left - padding.right) / 2,
-          padding.top + (viewport.height - padding.top - padding.bottom) / 2};
+MapCamera interpolateCamera(const MapCamera& from, const MapCamera& to, double t) {
+  const auto a = projectToWorld(from.center, 0);
+  const auto b = projectToWorld(to.center, 0);
+  return {unprojectFromWorld({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}, 0), from.zoom + (to.zoom - from.zoom) * t};
 }
 
-MapPadding widenPadding(const MapPadding& padding, double extra) {
-  return {padding.top + extra, padding.bottom + extra, padding.left + extra, padding.right + extra};
+ScreenPoint paddedCenter(const MapViewport& viewport) {
+  const auto& pad = viewport.padding;
+  return {pad.left + (viewport.width - pad.left - pad.right) / 2, pad.top + (viewport.height - pad.top - pad.bottom) / 2};
 }
 
 }  // namespace lumaro::hub

@@ -13,17 +13,21 @@ struct ScreenPoint {
   bool operator==(const ScreenPoint&) const = default;
 };
 
-struct MapViewport {
-  double width = 0;
-  double height = 0;
-};
-
 struct MapPadding {
   double top = 0;
   double bottom = 0;
   double left = 0;
   double right = 0;
   bool operator==(const MapPadding&) const = default;
+};
+
+// The map item's size and its view padding: the area the map treats as its
+// own, the middle of which is the map's centre for fitting, easing and the
+// bounds check.
+struct MapViewport {
+  double width = 0;
+  double height = 0;
+  MapPadding padding;
 };
 
 struct GeoBounds {
@@ -50,28 +54,32 @@ double clampHubZoom(double zoom);
 ScreenPoint lngLatToScreen(const MapCamera& camera, const MapViewport& viewport, LngLat point);
 LngLat screenToLngLat(const MapCamera& camera, const MapViewport& viewport, ScreenPoint point);
 
-// Zoom limits, then HUB_MAP_MAX_BOUNDS: the view never shows anything
-// outside that box; where the box is smaller than the view at this zoom the
-// zoom rises until it fills the view.
+// Zoom limits, then HUB_MAP_MAX_BOUNDS: a box of the viewport's size around
+// the padded centre never leaves that box (so the part of the view under the
+// padding may reach a little beyond it); where the box is smaller than the
+// viewport at this zoom the zoom rises until it fills it.
 MapCamera constrainHubCamera(const MapCamera& camera, const MapViewport& viewport);
 
-// The camera that shows bounds as large as possible inside the viewport less
-// padding, centred there, zoomed in no further than maxZoom, then
-// constrained. A viewport with no room left inside its padding fits the box
-// to the whole viewport instead.
-MapCamera cameraForBounds(const GeoBounds& bounds, const MapViewport& viewport, const MapPadding& padding,
+// The camera that shows bounds as large as possible inside the viewport's
+// padding widened by extraPadding, centred there, zoomed in no further than
+// maxZoom, then constrained. When the padding leaves no room the box is
+// fitted to the whole viewport instead.
+MapCamera cameraForBounds(const GeoBounds& bounds, const MapViewport& viewport, double extraPadding = 0,
                           double maxZoom = HUB_MAP_MAX_ZOOM);
 
 // A new zoom that keeps the place under anchor where it is (wheel, double
-// click, pinch; the padded centre for eased zooms), constrained.
+// click, pinch; paddedCenter for eased zooms), constrained.
 MapCamera zoomAround(const MapCamera& camera, const MapViewport& viewport, ScreenPoint anchor, double zoom);
 
 // The map follows a drag by (dx, dy) screen pixels, constrained.
 MapCamera panBy(const MapCamera& camera, const MapViewport& viewport, double dx, double dy);
 
-// The middle of the area inside the padding.
-ScreenPoint paddedCenter(const MapViewport& viewport, const MapPadding& padding);
+// Part-way (t from 0 to 1) from one camera to another: the zoom moves
+// linearly, the centre in a straight line on the projected plane. The map
+// item eases t (easeOutCubic) and constrains each frame's camera.
+MapCamera interpolateCamera(const MapCamera& from, const MapCamera& to, double t);
 
-MapPadding widenPadding(const MapPadding& padding, double extra);
+// The middle of the area inside the viewport's padding.
+ScreenPoint paddedCenter(const MapViewport& viewport);
 
 }  // namespace lumaro::hub

@@ -177,5 +177,22 @@ TEST(HubMapCamera, DraggingMovesTheMapWithThePointer) {
   expectInsideMaxBounds(panBy(camera, DESKTOP, -100000, 0), DESKTOP);
 }
 
+TEST(HubMapCamera, AnEaseRunsStraightAcrossTheMapFromOneCameraToTheOther) {
+  const MapCamera from{{9, 45}, 5};
+  const MapCamera to{{15, 40}, 8};
+  EXPECT_EQ(interpolateCamera(from, to, 0), from);
+  const auto end = interpolateCamera(from, to, 1);
+  EXPECT_NEAR(end.center.lng, 15, 1e-9);
+  EXPECT_NEAR(end.center.lat, 40, 1e-9);
+  EXPECT_EQ(end.zoom, 8);
+  const auto half = interpolateCamera(from, to, 0.5);
+  EXPECT_EQ(half.zoom, 6.5);
+  EXPECT_NEAR(half.center.lng, 12, 1e-9);
+  const auto a = projectToWorld(from.center, 0);
+  const auto b = projectToWorld(to.center, 0);
+  EXPECT_NEAR(projectToWorld(half.center, 0).y, (a.y + b.y) / 2, 1e-9);  // halfway on the map, not in latitude
+  EXPECT_GT(half.center.lat, 42.5);
+}
+
 }  // namespace
 }  // namespace lumaro::hub

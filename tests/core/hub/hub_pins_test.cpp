@@ -9,7 +9,7 @@
 #include <map>
 #include <random>
 
-#include "hub/hub_fixtures.h"
+#include "hub_fixtures.h"
 
 namespace lumaro::hub {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/protocol/iso8601.h"
-#include "hub/hub_fixtures.h"
+#include "hub_fixtures.h"
 
 namespace lumaro::hub {
 namespace {

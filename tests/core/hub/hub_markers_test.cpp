@@ -1,44 +1,59 @@
-#include "core/hub/hub_map_rules.h"
+#include "core/hub/hub_markers.h"
 
 #include <gtest/gtest.h>
 
-#include "hub/hub_fixtures.h"
+#include <stdexcept>
+
+#include "hub_fixtures.h"
 
 namespace lumaro::hub {
 namespace {
 
 HubCluster onlyCluster(const std::vector<protocol::StoreSummary>& stores, double zoom) {
   const auto clusters = clusterStoresAtZoom(stores, zoom);
-  EXPECT_EQ(clusters.size(), 1u);
+  if (clusters.size() != 1) throw std::logic_error(std::to_string(clusters.size()) + " clusters, expected one");
   return clusters.front();
 }
 
-TEST(HubMapRules, RegionLinesThickenWithTheZoomAndProvincesAppearAtSixPointFour) {
-  const std::pair<double, double> widths[] = {{0, 0.7}, {1, 0.7}, {6, 0.925}, {11, 1.15}, {14, 1.15}};
-  for (const auto& [zoom, width] : widths) EXPECT_NEAR(hubRegionLineWidth(zoom), width, 1e-12) << zoom;
-  EXPECT_FALSE(hubProvincesVisible(6.39));
-  EXPECT_TRUE(hubProvincesVisible(6.4));
-  EXPECT_TRUE(hubProvincesVisible(11));
-}
+const std::vector<protocol::StoreSummary> TWO_APART{storeAt("a", 45.0, 9.0), storeAt("b", 45.3, 9.0)};
+const std::vector<protocol::StoreSummary> TWO_TOGETHER{storeAt("a", 45.0, 9.0), storeAt("b", 45.0, 9.0)};
+const std::vector<protocol::StoreSummary> NEIGHBOURS{storeAt("a", 45.0, 9.0), storeAt("b", 45.0255, 9.0)};
 
-TEST(HubMapRules, CardIsTwoHundredToThreeHundredSixtyPixelsOrSeventyPercentOfTheWindow) {
+TEST(HubMarkers, CardIsTwoHundredToThreeHundredSixtyPixelsOrSeventyPercentOfTheWindow) {
   const std::pair<double, HubCardWidth> cases[] = {
       {1280, {200, 360}}, {500, {200, 350}}, {250, {200, 200}}, {0, {200, 200}}};
   for (const auto& [window, width] : cases) EXPECT_EQ(hubCardWidth(window), width) << window;
 }
 
-TEST(HubMapRules, OpeningAStoreZoomsOutByZeroPointFourFiveButNotBelowOne) {
-  EXPECT_DOUBLE_EQ(hubStoreOpenZoom(6), 5.55);
-  EXPECT_DOUBLE_EQ(hubStoreOpenZoom(1.2), 1);
+TEST(HubMarkers, APinStandsOnItsPlaceAClusterIsCentredOnIt) {
+  const auto single = onlyCluster({storeAt("a", 45, 9)}, 5);
+  const auto pin = hubMarkerRect(single, {100, 200});
+  EXPECT_EQ(pin, (ScreenRect{86, 164, 28, 36}));
+  EXPECT_EQ(hubCardBottomCenter(pin), (ScreenPoint{100, 154}));
+  const auto group = onlyCluster(TWO_TOGETHER, 5);
+  const auto disc = hubMarkerRect(group, {100, 200});
+  EXPECT_EQ(disc, (ScreenRect{79.5, 179.5, 41, 41}));
+  EXPECT_EQ(hubCardBottomCenter(disc), (ScreenPoint{100, 169.5}));
 }
 
-TEST(HubMapRules, OnlyAnActiveStoreIsEnteredAndOnlyWhileNoneIsOpenOrClosing) {
-  const auto active = storeAt("a", 45, 9);
-  const auto inactive = storeAt("b", 45, 9, false);
-  EXPECT_TRUE(hubCanEnterStore(active, false, false));
-  EXPECT_FALSE(hubCanEnterStore(inactive, false, false));
-  EXPECT_FALSE(hubCanEnterStore(active, true, false));
-  EXPECT_FALSE(hubCanEnterStore(active, false, true));
+TEST(HubMarkers, AccessibleNamesSayWhatAMarkerOpens) {
+  auto milano = storeAt("m", 45, 9);
+  milano.name = "Milano Centro";
+  EXPECT_EQ(hubMarkerAccessibleName(onlyCluster({milano}, 5)), "Apri Milano Centro");
+  EXPECT_EQ(hubMarkerAccessibleName(onlyCluster({milano, storeAt("b", 45, 9), storeAt("c", 45, 9)}, 5)), "3 negozi");
+  EXPECT_EQ(hubStoreSettingsAccessibleName(milano), "Impostazioni Milano Centro");
+}
+
+TEST(HubMarkers, CityLineShowsOnlyUnderARealAddress) {
+  auto store = storeAt("a", 45, 9);
+  store.address = "Via Roma 1";
+  store.city = "Milano";
+  EXPECT_EQ(hubCardCityLine(store), "Milano");
+  store.city = " ";
+  EXPECT_EQ(hubCardCityLine(store), std::nullopt);
+  store.city = "Milano";
+  store.address = std::nullopt;
+  EXPECT_EQ(hubCardCityLine(store), std::nullopt);
 }
 
 struct ClickCase {
@@ -55,10 +70,6 @@ TEST_P(HubMarkerClick, DecidesBetweenEnteringExpandingAndTheCard) {
             GetParam().action);
 }
 
-const std::vector<protocol::StoreSummary> TWO_APART{storeAt("a", 45.0, 9.0), storeAt("b", 45.3, 9.0)};
-const std::vector<protocol::StoreSummary> TWO_TOGETHER{storeAt("a", 45.0, 9.0), storeAt("b", 45.0, 9.0)};
-const std::vector<protocol::StoreSummary> NEIGHBOURS{storeAt("a", 45.0, 9.0), storeAt("b", 45.0255, 9.0)};
-
 INSTANTIATE_TEST_SUITE_P(
     Table, HubMarkerClick,
     ::testing::Values(ClickCase{"singleStore", {storeAt("a", 45, 9)}, 5, HubMarkerAction::EnterStore},
@@ -72,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ClickCase{"justBelowTheCardZoom", NEIGHBOURS, 10.9, HubMarkerAction::ExpandCluster}),
     [](const auto& info) { return info.param.name; });
 
-TEST(HubMapRules, ExpandingAClusterFitsItsStoresInsideTheExtraPadding) {
+TEST(HubMarkers, ExpandingAClusterFitsItsStoresInsideTheExtraPadding) {
   const MapViewport viewport{1280, 800, HUB_MAP_FIT_PADDING};
   const auto cluster = onlyCluster(TWO_APART, 5);
   const auto camera = hubClusterExpansionCamera(cluster, viewport);
