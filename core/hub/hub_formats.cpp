@@ -9,9 +9,13 @@ namespace lumaro::hub {
 namespace {
 
 // Anything not finite or below 0 shows as 0.
-double shownValue(double value) { return std::isfinite(value) && value > 0 ? value : 0; }
+double shownValue(double value) {
+  return std::isfinite(value) && value > 0 ? value : 0;
+}
 
-double roundedWhole(double value) { return store::roundHalfUp(shownValue(value)); }
+double roundedWhole(double value) {
+  return store::roundHalfUp(shownValue(value));
+}
 
 std::string groupedWhole(double whole) {
   char digits[400];
@@ -27,7 +31,9 @@ std::string groupedWhole(double whole) {
 
 }  // namespace
 
-std::string formatItCount(double value) { return groupedWhole(roundedWhole(value)); }
+std::string formatItCount(double value) {
+  return groupedWhole(roundedWhole(value));
+}
 
 std::string formatHubHours(double hours) {
   const double h = shownValue(hours);
@@ -36,10 +42,15 @@ std::string formatHubHours(double hours) {
   const double whole = std::floor(tenths / 10);
   const int decimal = static_cast<int>(tenths - whole * 10);
   std::string text = groupedWhole(whole);
-  if (decimal != 0) text += "," + std::to_string(decimal);
+  if (decimal != 0) {
+    text += ',';
+    text += static_cast<char>('0' + decimal);
+  }
   return text + " hs";
 }
 
-std::string formatHubMoney(double euro) { return groupedWhole(roundedWhole(euro)) + "€"; }
+std::string formatHubMoney(double euro) {
+  return groupedWhole(roundedWhole(euro)) + "€";
+}
 
 }  // namespace lumaro::hub

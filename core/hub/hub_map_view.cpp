@@ -7,9 +7,13 @@
 namespace lumaro::hub {
 namespace {
 
-WorldPoint worldOfCenter(const MapCamera& camera) { return projectToWorld(camera.center, camera.zoom); }
+WorldPoint worldOfCenter(const MapCamera& camera) {
+  return projectToWorld(camera.center, camera.zoom);
+}
 
-MapCamera cameraAt(WorldPoint center, double zoom) { return {unprojectFromWorld(center, zoom), zoom}; }
+MapCamera cameraAt(WorldPoint center, double zoom) {
+  return {unprojectFromWorld(center, zoom), zoom};
+}
 
 // Keeps [low, high] covering a span of `extent` around `center`; centres it
 // when the span does not fit.
@@ -39,8 +43,8 @@ ScreenPoint lngLatToScreen(const MapCamera& camera, const MapViewport& viewport,
 
 LngLat screenToLngLat(const MapCamera& camera, const MapViewport& viewport, ScreenPoint point) {
   const auto center = worldOfCenter(camera);
-  return unprojectFromWorld({center.x + point.x - viewport.width / 2, center.y + point.y - viewport.height / 2},
-                            camera.zoom);
+  return unprojectFromWorld(
+      {center.x + point.x - viewport.width / 2, center.y + point.y - viewport.height / 2}, camera.zoom);
 }
 
 MapCamera constrainHubCamera(const MapCamera& camera, const MapViewport& viewport) {
@@ -64,7 +68,8 @@ MapCamera constrainHubCamera(const MapCamera& camera, const MapViewport& viewpor
                   zoom);
 }
 
-MapCamera cameraForBounds(const GeoBounds& bounds, const MapViewport& viewport, double extraPadding, double maxZoom) {
+MapCamera cameraForBounds(const GeoBounds& bounds, const MapViewport& viewport, double extraPadding,
+                          double maxZoom) {
   MapViewport fit = viewport;
   fit.padding = {viewport.padding.top + extraPadding, viewport.padding.bottom + extraPadding,
                  viewport.padding.left + extraPadding, viewport.padding.right + extraPadding};
@@ -102,12 +107,14 @@ MapCamera panBy(const MapCamera& camera, const MapViewport& viewport, double dx,
 MapCamera interpolateCamera(const MapCamera& from, const MapCamera& to, double t) {
   const auto a = projectToWorld(from.center, 0);
   const auto b = projectToWorld(to.center, 0);
-  return {unprojectFromWorld({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}, 0), from.zoom + (to.zoom - from.zoom) * t};
+  return {unprojectFromWorld({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}, 0),
+          from.zoom + (to.zoom - from.zoom) * t};
 }
 
 ScreenPoint paddedCenter(const MapViewport& viewport) {
   const auto& pad = viewport.padding;
-  return {pad.left + (viewport.width - pad.left - pad.right) / 2, pad.top + (viewport.height - pad.top - pad.bottom) / 2};
+  return {pad.left + (viewport.width - pad.left - pad.right) / 2,
+          pad.top + (viewport.height - pad.top - pad.bottom) / 2};
 }
 
 }  // namespace lumaro::hub

@@ -13,12 +13,15 @@ std::vector<protocol::StoreSummary> membersOf(const HubCluster& cluster) {
   return stores;
 }
 
-bool blank(const std::optional<std::string>& text) { return !text || store::trimWhitespace(*text).empty(); }
+bool blank(const std::optional<std::string>& text) {
+  return !text || store::trimWhitespace(*text).empty();
+}
 
 }  // namespace
 
 ScreenRect hubMarkerRect(const HubCluster& cluster, ScreenPoint at) {
-  if (cluster.stores.size() <= 1) return {at.x - HUB_PIN_WIDTH / 2, at.y - HUB_PIN_HEIGHT, HUB_PIN_WIDTH, HUB_PIN_HEIGHT};
+  if (cluster.stores.size() <= 1)
+    return {at.x - HUB_PIN_WIDTH / 2, at.y - HUB_PIN_HEIGHT, HUB_PIN_WIDTH, HUB_PIN_HEIGHT};
   const double half = HUB_CLUSTER_MARKER_SIZE / 2;
   return {at.x - half, at.y - half, HUB_CLUSTER_MARKER_SIZE, HUB_CLUSTER_MARKER_SIZE};
 }
@@ -55,7 +58,8 @@ HubMarkerAction hubMarkerClickAction(const HubCluster& cluster, double zoom) {
 }
 
 MapCamera hubClusterExpansionCamera(const HubCluster& cluster, const MapViewport& viewport) {
-  const auto bounds = clusterBounds(membersOf(cluster)).value_or(GeoBounds{cluster.position, cluster.position});
+  const auto bounds =
+      clusterBounds(membersOf(cluster)).value_or(GeoBounds{cluster.position, cluster.position});
   return cameraForBounds(bounds, viewport, HUB_CLUSTER_FIT_EXTRA_PADDING, HUB_MAP_MAX_ZOOM);
 }
 

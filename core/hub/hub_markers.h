@@ -19,7 +19,7 @@ inline constexpr double HUB_MARKER_HOVER_SCALE = 1.06;
 inline constexpr double HUB_CARD_MIN_WIDTH = 200;
 inline constexpr double HUB_CARD_MAX_WIDTH = 360;
 inline constexpr double HUB_CARD_MAX_WINDOW_SHARE = 0.7;
-inline constexpr double HUB_CARD_GAP = 10;  // between the card's bottom and the marker's top
+inline constexpr double HUB_CARD_GAP = 10;           // between the card's bottom and the marker's top
 inline constexpr int HUB_CARD_CLOSE_DELAY_MS = 120;  // after the pointer leaves a marker or its card
 
 inline constexpr double HUB_CLUSTER_CARD_ZOOM = 10.95;  // from here a cluster click opens its card

@@ -87,7 +87,8 @@ double planarDistanceDeg(LngLat a, LngLat b) {
 }
 
 const protocol::StoreSummary& HubCluster::markerStore() const {
-  const auto active = std::find_if(stores.begin(), stores.end(), [](const auto& pin) { return pin.store.isActive; });
+  const auto active =
+      std::find_if(stores.begin(), stores.end(), [](const auto& pin) { return pin.store.isActive; });
   return active != stores.end() ? active->store : stores.front().store;
 }
 
@@ -118,8 +119,10 @@ std::optional<GeoBounds> clusterBounds(const std::vector<protocol::StoreSummary>
   if (pins.empty()) return std::nullopt;
   GeoBounds box{pins.front().position, pins.front().position};
   for (const auto& pin : pins) {
-    box.southWest = {std::min(box.southWest.lng, pin.position.lng), std::min(box.southWest.lat, pin.position.lat)};
-    box.northEast = {std::max(box.northEast.lng, pin.position.lng), std::max(box.northEast.lat, pin.position.lat)};
+    box.southWest = {std::min(box.southWest.lng, pin.position.lng),
+                     std::min(box.southWest.lat, pin.position.lat)};
+    box.northEast = {std::max(box.northEast.lng, pin.position.lng),
+                     std::max(box.northEast.lat, pin.position.lat)};
   }
   constexpr double TINY = 1e-6;
   constexpr double WIDEN = 0.01;

@@ -38,8 +38,8 @@ double clusterRadiusDegrees(double zoom);
 double planarDistanceDeg(LngLat a, LngLat b);
 
 struct HubCluster {
-  std::string id;  // member ids sorted as text and joined with "+"
-  LngLat position;  // mean of the members
+  std::string id;              // member ids sorted as text and joined with "+"
+  LngLat position;             // mean of the members
   std::vector<HubPin> stores;  // in the order they joined
 
   // The store a marker of one store stands for: the first active, else the first.

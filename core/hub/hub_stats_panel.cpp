@@ -26,7 +26,8 @@ std::vector<protocol::StoreSummary> hubVisibleStores(const std::vector<protocol:
 std::string hubDisplayName(const protocol::UserProfile& user) {
   if (const auto name = store::trimWhitespace(user.name); !name.empty()) return std::string(name);
   if (user.companyName) {
-    if (const auto company = store::trimWhitespace(*user.companyName); !company.empty()) return std::string(company);
+    if (const auto company = store::trimWhitespace(*user.companyName); !company.empty())
+      return std::string(company);
   }
   return "La tua azienda";
 }
@@ -44,7 +45,9 @@ HubStatsPanelInput hubStatsPanelInput(const protocol::UserProfile& user,
 
 namespace {
 
-double barPercent(double progress) { return store::roundHalfUp(progress * 1000) / 10; }
+double barPercent(double progress) {
+  return store::roundHalfUp(progress * 1000) / 10;
+}
 
 std::string sessionText(double seconds) {
   std::string text = "~";
@@ -75,8 +78,8 @@ HubStatsPanelTexts hubStatsPanelTexts(const HubStatsPanelInput& input, double re
   texts.rows = {
       HubStatsRow{"sync", "Sincronizzazioni", "Dal primo giorno", formatItCount(s.syncCount * r),
                   barPercent(s.syncProgress * r)},
-      HubStatsRow{"speedometer", "Velocità di cambio prezzo", store::numberText(s.speedupX) + "x più veloce di prima",
-                  sessionText(s.sessionSec * r),
+      HubStatsRow{"speedometer", "Velocità di cambio prezzo",
+                  store::numberText(s.speedupX) + "x più veloce di prima", sessionText(s.sessionSec * r),
                   barPercent(s.speedProgress * r)},
       HubStatsRow{"countdown", "Tempo risparmiato", "Dal primo giorno", formatHubHours(s.savedHours * r),
                   barPercent(s.timeProgress * r)},

@@ -19,7 +19,8 @@ inline constexpr double DEFAULT_MS = 2000;
 double hubStatsRevealAt(double elapsedMs, double durationMs = DEFAULT_MS);
 
 // The stores the Hub shows: the active ones, or all of them for an owner.
-std::vector<protocol::StoreSummary> hubVisibleStores(const std::vector<protocol::StoreSummary>& stores, bool isOwner);
+std::vector<protocol::StoreSummary> hubVisibleStores(const std::vector<protocol::StoreSummary>& stores,
+                                                     bool isOwner);
 
 // The greeting's name: the user's name, else the company, else "La tua azienda".
 std::string hubDisplayName(const protocol::UserProfile& user);

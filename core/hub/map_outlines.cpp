@@ -23,7 +23,9 @@ struct Units {
 
 using Arc = std::vector<Units>;
 
-bool outOfRange(std::int64_t units) { return units < -MAX_UNITS || units > MAX_UNITS; }
+bool outOfRange(std::int64_t units) {
+  return units < -MAX_UNITS || units > MAX_UNITS;
+}
 
 class Reader {
  public:
@@ -67,7 +69,8 @@ class Reader {
   // rest of the data could hold, so a bad count cannot ask for huge memory.
   std::size_t count(std::size_t minBytes) {
     const auto value = varint();
-    if (value > (bytes_.size() - at_) / minBytes) fail("count " + std::to_string(value) + " exceeds the data");
+    if (value > (bytes_.size() - at_) / minBytes)
+      fail("count " + std::to_string(value) + " exceeds the data");
     return static_cast<std::size_t>(value);
   }
 
@@ -96,7 +99,8 @@ struct Grid {
 Grid readHeader(Reader& in) {
   const auto magic = in.take(MAGIC.size());
   if (!std::equal(magic.begin(), magic.end(), MAGIC.begin())) in.fail("not a map outline file");
-  if (const auto version = in.take(1)[0]; version != VERSION) in.fail("unknown version " + std::to_string(version));
+  if (const auto version = in.take(1)[0]; version != VERSION)
+    in.fail("unknown version " + std::to_string(version));
   Grid grid{in.f64(), in.f64(), in.f64()};
   if (!std::isfinite(grid.originLng) || !std::isfinite(grid.originLat) || !(grid.step > 0) ||
       !std::isfinite(grid.step)) {

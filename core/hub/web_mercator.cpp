@@ -11,7 +11,9 @@ constexpr double DEGREES = 180 / std::numbers::pi;
 
 }  // namespace
 
-double worldSize(double zoom) { return HUB_MAP_TILE_SIZE * std::exp2(zoom); }
+double worldSize(double zoom) {
+  return HUB_MAP_TILE_SIZE * std::exp2(zoom);
+}
 
 WorldPoint projectToWorld(LngLat point, double zoom) {
   const double size = worldSize(zoom);

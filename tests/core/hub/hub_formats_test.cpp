@@ -54,7 +54,8 @@ TEST(HubFormats, HoursBelowTenKeepOneDecimalWithoutATrailingZero) {
 
 TEST(HubFormats, HoursFromTenAreWholeAndGrouped) {
   // 9.96 is below ten, so it keeps one decimal, which rounds it to 10.
-  expectAll(formatHubHours, {{9.96, "10 hs"}, {10, "10 hs"}, {10.5, "11 hs"}, {1520, "1.520 hs"}, {12345.4, "12.345 hs"}});
+  expectAll(formatHubHours,
+            {{9.96, "10 hs"}, {10, "10 hs"}, {10.5, "11 hs"}, {1520, "1.520 hs"}, {12345.4, "12.345 hs"}});
 }
 
 TEST(HubFormats, MoneyIsWholeGroupedWithTheEuroSignAttached) {
@@ -63,8 +64,9 @@ TEST(HubFormats, MoneyIsWholeGroupedWithTheEuroSignAttached) {
 }
 
 TEST(HubFormats, VersionTagPrefixesVUnlessThereIsOne) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"1.5.0", "V 1.5.0"}, {"v2.0", "v2.0"}, {"V3", "V3"}, {"", "V —"}, {"  ", "V —"}, {"1.5.0-rc1", "V 1.5.0-rc1"}};
+  const std::pair<std::string, std::string> cases[] = {{"1.5.0", "V 1.5.0"}, {"v2.0", "v2.0"},
+                                                       {"V3", "V3"},         {"", "V —"},
+                                                       {"  ", "V —"},        {"1.5.0-rc1", "V 1.5.0-rc1"}};
   for (const auto& [version, tag] : cases) EXPECT_EQ(formatAppVersionTag(version), tag) << version;
 }
 

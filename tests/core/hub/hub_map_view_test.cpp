@@ -33,7 +33,8 @@ TEST(HubMapProjection, WorldIsFiveHundredTwelvePixelsTimesTwoToTheZoom) {
 }
 
 TEST(HubMapProjection, RoundTripsReturnThePlaceAtEveryZoom) {
-  const LngLat places[] = {{12.55, 41.8}, {6.5, 36.4}, {18.6, 47.2}, {0, 30}, {28, 54}, {-73.9, 40.7}, {151.2, -33.9}};
+  const LngLat places[] = {{12.55, 41.8}, {6.5, 36.4},   {18.6, 47.2},  {0, 30},
+                           {28, 54},      {-73.9, 40.7}, {151.2, -33.9}};
   for (const double zoom : {1.0, 5.5, 6.4, 11.0}) {
     for (const auto& place : places) {
       const auto back = unprojectFromWorld(projectToWorld(place, zoom), zoom);
@@ -53,7 +54,8 @@ TEST(HubMapProjection, LatitudesBeyondTheSquareWorldAreClamped) {
 const MapViewport DESKTOP{1280, 800, HUB_MAP_FIT_PADDING};
 
 TEST(HubMapCamera, ZoomStaysBetweenOneAndEleven) {
-  const std::pair<double, double> cases[] = {{0, 1}, {1, 1}, {5.5, 5.5}, {11, 11}, {12, 11}, {std::nan(""), 1}};
+  const std::pair<double, double> cases[] = {{0, 1},   {1, 1},   {5.5, 5.5},
+                                             {11, 11}, {12, 11}, {std::nan(""), 1}};
   for (const auto& [zoom, clamped] : cases) EXPECT_EQ(clampHubZoom(zoom), clamped) << zoom;
 }
 
@@ -74,7 +76,8 @@ TEST(HubMapCamera, ScreenAndPlaceConvertBothWays) {
 // The viewport-sized box around the padded centre, in places.
 void expectInsideMaxBounds(const MapCamera& camera, const MapViewport& viewport) {
   const auto middle = paddedCenter(viewport);
-  const auto topLeft = screenToLngLat(camera, viewport, {middle.x - viewport.width / 2, middle.y - viewport.height / 2});
+  const auto topLeft =
+      screenToLngLat(camera, viewport, {middle.x - viewport.width / 2, middle.y - viewport.height / 2});
   const auto bottomRight =
       screenToLngLat(camera, viewport, {middle.x + viewport.width / 2, middle.y + viewport.height / 2});
   constexpr double EPS = 1e-9;
@@ -86,7 +89,8 @@ void expectInsideMaxBounds(const MapCamera& camera, const MapViewport& viewport)
 
 TEST(HubMapCamera, ViewNeverLeavesTheMaximumBounds) {
   const MapViewport plain{1280, 800};
-  const MapCamera cases[] = {{{12.55, 41.8}, 1}, {{40, 60}, 8}, {{-20, 10}, 11}, {{27.9, 30.1}, 6}, {{12, 42}, 7}};
+  const MapCamera cases[] = {
+      {{12.55, 41.8}, 1}, {{40, 60}, 8}, {{-20, 10}, 11}, {{27.9, 30.1}, 6}, {{12, 42}, 7}};
   for (const auto& viewport : {plain, DESKTOP}) {
     for (const auto& camera : cases) {
       const auto constrained = constrainHubCamera(camera, viewport);
@@ -190,7 +194,8 @@ TEST(HubMapCamera, AnEaseRunsStraightAcrossTheMapFromOneCameraToTheOther) {
   EXPECT_NEAR(half.center.lng, 12, 1e-9);
   const auto a = projectToWorld(from.center, 0);
   const auto b = projectToWorld(to.center, 0);
-  EXPECT_NEAR(projectToWorld(half.center, 0).y, (a.y + b.y) / 2, 1e-9);  // halfway on the map, not in latitude
+  EXPECT_NEAR(projectToWorld(half.center, 0).y, (a.y + b.y) / 2,
+              1e-9);  // halfway on the map, not in latitude
   EXPECT_GT(half.center.lat, 42.5);
 }
 

@@ -11,7 +11,8 @@ namespace {
 
 HubCluster onlyCluster(const std::vector<protocol::StoreSummary>& stores, double zoom) {
   const auto clusters = clusterStoresAtZoom(stores, zoom);
-  if (clusters.size() != 1) throw std::logic_error(std::to_string(clusters.size()) + " clusters, expected one");
+  if (clusters.size() != 1)
+    throw std::logic_error(std::to_string(clusters.size()) + " clusters, expected one");
   return clusters.front();
 }
 
@@ -40,7 +41,8 @@ TEST(HubMarkers, AccessibleNamesSayWhatAMarkerOpens) {
   auto milano = storeAt("m", 45, 9);
   milano.name = "Milano Centro";
   EXPECT_EQ(hubMarkerAccessibleName(onlyCluster({milano}, 5)), "Apri Milano Centro");
-  EXPECT_EQ(hubMarkerAccessibleName(onlyCluster({milano, storeAt("b", 45, 9), storeAt("c", 45, 9)}, 5)), "3 negozi");
+  EXPECT_EQ(hubMarkerAccessibleName(onlyCluster({milano, storeAt("b", 45, 9), storeAt("c", 45, 9)}, 5)),
+            "3 negozi");
   EXPECT_EQ(hubStoreSettingsAccessibleName(milano), "Impostazioni Milano Centro");
 }
 
@@ -73,7 +75,9 @@ TEST_P(HubMarkerClick, DecidesBetweenEnteringExpandingAndTheCard) {
 INSTANTIATE_TEST_SUITE_P(
     Table, HubMarkerClick,
     ::testing::Values(ClickCase{"singleStore", {storeAt("a", 45, 9)}, 5, HubMarkerAction::EnterStore},
-                      ClickCase{"singleInactiveStoreStillAsks", {storeAt("a", 45, 9, false)}, 5,
+                      ClickCase{"singleInactiveStoreStillAsks",
+                                {storeAt("a", 45, 9, false)},
+                                5,
                                 HubMarkerAction::EnterStore},
                       ClickCase{"separableCluster", TWO_APART, 5, HubMarkerAction::ExpandCluster},
                       ClickCase{"samePlaceCluster", TWO_TOGETHER, 5, HubMarkerAction::OpenCard},

@@ -30,9 +30,9 @@ std::vector<std::string> clusterIds(const std::vector<HubCluster>& clusters) {
 
 TEST(HubPinsCoerceCoord, KeepsFiniteNumbersAndNumericTexts) {
   const std::pair<const char*, std::optional<double>> cases[] = {
-      {"45.5", 45.5},   {"12", 12},         {"\"45.46\"", 45.46}, {"\" 9.19 \"", 9.19}, {"\"-3.5\"", -3.5},
-      {"\"\"", {}},     {"\"  \"", {}},     {"\"abc\"", {}},      {"\"12abc\"", {}},    {"\"1e400\"", {}},
-      {"null", {}},     {"true", {}},       {"[1]", {}},          {"{}", {}},
+      {"45.5", 45.5}, {"12", 12},     {"\"45.46\"", 45.46}, {"\" 9.19 \"", 9.19}, {"\"-3.5\"", -3.5},
+      {"\"\"", {}},   {"\"  \"", {}}, {"\"abc\"", {}},      {"\"12abc\"", {}},    {"\"1e400\"", {}},
+      {"null", {}},   {"true", {}},   {"[1]", {}},          {"{}", {}},
   };
   for (const auto& [json, expected] : cases) {
     const auto value = boost::json::parse(json);
@@ -43,8 +43,9 @@ TEST(HubPinsCoerceCoord, KeepsFiniteNumbersAndNumericTexts) {
 
 TEST(HubPinsPlacement, StoresWithoutBothCoordinatesGoToTheFallbackCentreAfterTheOthers) {
   const double nan = std::nan("");
-  const std::vector stores{storeAt("a", 45.46, 9.19), storeAt("b", std::nullopt, 9.0), storeAt("c", nan, 12.0),
-                           storeAt("d", 41.9, 12.5), storeAt("e", 40.0, std::nullopt)};
+  const std::vector stores{storeAt("a", 45.46, 9.19), storeAt("b", std::nullopt, 9.0),
+                           storeAt("c", nan, 12.0), storeAt("d", 41.9, 12.5),
+                           storeAt("e", 40.0, std::nullopt)};
   EXPECT_EQ(idsOf(storesWithCoords(stores)), (std::vector<std::string>{"a", "d"}));
   const auto pins = storesForHubPins(stores);
   EXPECT_EQ(idsOf(pins), (std::vector<std::string>{"a", "d", "b", "c", "e"}));
@@ -146,7 +147,8 @@ TEST(HubPinsClustering, EveryStoreIsCountedOnceAndLiesWithinReachOfItsSeedAtEver
     for (const auto& cluster : clusters) {
       for (const auto& pin : cluster.stores) {
         ++seen[pin.store.id];
-        EXPECT_LE(planarDistanceDeg(cluster.stores.front().position, pin.position), clusterRadiusDegrees(zoom));
+        EXPECT_LE(planarDistanceDeg(cluster.stores.front().position, pin.position),
+                  clusterRadiusDegrees(zoom));
       }
     }
     EXPECT_EQ(seen.size(), stores.size()) << zoom;
@@ -182,7 +184,8 @@ TEST(HubPinsBounds, SpanTheStoresAndWidenAPointToTwoHundredthsOfADegree) {
                {{9.5, 44.0}, {11.0, 45.0}});
   expectBounds({storeAt("a", 45.0, 9.5), storeAt("b", 45.0, 9.5)}, {{9.49, 44.99}, {9.51, 45.01}});
   expectBounds({storeAt("a", 45.0, 9.0), storeAt("b", 45.0, 10.0)}, {{9.0, 44.99}, {10.0, 45.01}});
-  expectBounds({storeAt("a", 45.0, 9.0), storeAt("x", std::nullopt, std::nullopt)}, {{9.0, 41.8}, {12.55, 45.0}});
+  expectBounds({storeAt("a", 45.0, 9.0), storeAt("x", std::nullopt, std::nullopt)},
+               {{9.0, 41.8}, {12.55, 45.0}});
 }
 
 }  // namespace

@@ -100,7 +100,8 @@ TEST(HubStatsPanel, DisplayNameFallsBackFromNameToCompany) {
 }
 
 TEST(HubStatsPanel, OwnersSeeEveryStoreMembersOnlyActiveOnes) {
-  const std::vector stores{storeWith("a", true, 0, 0), storeWith("b", false, 0, 0), storeWith("c", true, 0, 0)};
+  const std::vector stores{storeWith("a", true, 0, 0), storeWith("b", false, 0, 0),
+                           storeWith("c", true, 0, 0)};
   EXPECT_EQ(hubVisibleStores(stores, true), stores);
   const auto visible = hubVisibleStores(stores, false);
   ASSERT_EQ(visible.size(), 2u);

@@ -12,7 +12,9 @@ namespace {
 
 using namespace std::chrono;
 
-std::int64_t at(const char* iso) { return *protocol::parseIso8601(iso); }
+std::int64_t at(const char* iso) {
+  return *protocol::parseIso8601(iso);
+}
 
 const UtcOffsetAt UTC = [](std::int64_t) { return 0; };
 const UtcOffsetAt PLUS_ONE = [](std::int64_t) { return 3600; };
@@ -49,12 +51,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PeriodCase{"noStart", std::nullopt, "2026-12-15T14:00:00Z", &PLUS_ONE, DEC_15, 1},
         PeriodCase{"earlierToday", "2026-12-15T00:30:00+01:00", "2026-12-15T14:00:00Z", &PLUS_ONE, DEC_15, 1},
-        PeriodCase{"yesterday", "2026-12-14T09:00:00Z", "2026-12-15T14:00:00Z", &PLUS_ONE, 2026y / December / 14, 2},
-        PeriodCase{"aMonthAgo", "2026-11-15T10:00:00Z", "2026-12-15T14:00:00Z", &PLUS_ONE, 2026y / November / 15, 31},
+        PeriodCase{"yesterday", "2026-12-14T09:00:00Z", "2026-12-15T14:00:00Z", &PLUS_ONE,
+                   2026y / December / 14, 2},
+        PeriodCase{"aMonthAgo", "2026-11-15T10:00:00Z", "2026-12-15T14:00:00Z", &PLUS_ONE,
+                   2026y / November / 15, 31},
         PeriodCase{"inTheFuture", "2027-01-01T00:00:00Z", "2026-12-15T14:00:00Z", &PLUS_ONE, DEC_15, 1},
         PeriodCase{"unreadable", "soon", "2026-12-15T14:00:00Z", &PLUS_ONE, DEC_15, 1},
-        PeriodCase{"lateEveningUtcIsTomorrowInRome", "2026-12-14T23:30:00Z", "2026-12-15T14:00:00Z", &PLUS_ONE,
-                   DEC_15, 1},
+        PeriodCase{"lateEveningUtcIsTomorrowInRome", "2026-12-14T23:30:00Z", "2026-12-15T14:00:00Z",
+                   &PLUS_ONE, DEC_15, 1},
         PeriodCase{"sameInstantInUtcIsYesterday", "2026-12-14T23:30:00Z", "2026-12-15T14:00:00Z", &UTC,
                    2026y / December / 14, 2},
         PeriodCase{"nowJustAfterLocalMidnight", "2026-12-14T12:00:00Z", "2026-12-14T23:10:00Z", &PLUS_ONE,
@@ -84,8 +88,8 @@ TEST(HubStatsPeriod, EveryMonthHasItsItalianAbbreviation) {
 
 TEST(HubStatsClamp01, KeepsValuesInsideZeroAndOne) {
   const double inf = std::numeric_limits<double>::infinity();
-  const std::pair<double, double> cases[] = {{-1, 0}, {0, 0},    {0.3, 0.3}, {1, 1},
-                                             {2, 1},  {inf, 0}, {-inf, 0},   {std::nan(""), 0}};
+  const std::pair<double, double> cases[] = {{-1, 0}, {0, 0},   {0.3, 0.3}, {1, 1},
+                                             {2, 1},  {inf, 0}, {-inf, 0},  {std::nan(""), 0}};
   for (const auto& [value, expected] : cases) EXPECT_EQ(clamp01(value), expected) << value;
 }
 
@@ -142,13 +146,15 @@ INSTANTIATE_TEST_SUITE_P(
         DerivedCase{"negativeSyncs", syncsOverDays(-5, 10), {0, 0, 80, 20, 0.95, 0, 0, 0, 0, 0}},
         DerivedCase{"missingSyncs", syncsOverDays(std::nan(""), 10), {0, 0, 80, 20, 0.95, 0, 0, 0, 0, 0}},
         // A period of less than a day counts as one; the fee never falls below a day's.
-        DerivedCase{"zeroDays",
-                    syncsOverDays(1, 0),
-                    {1, 1, 80, 20, 0.95, 1520, 1520.0 / 3600, 1, 1520.0 / 3600 * 12.5, 1520.0 / 3600 * 12.5 / 15}},
+        DerivedCase{
+            "zeroDays",
+            syncsOverDays(1, 0),
+            {1, 1, 80, 20, 0.95, 1520, 1520.0 / 3600, 1, 1520.0 / 3600 * 12.5, 1520.0 / 3600 * 12.5 / 15}},
         DerivedCase{"speedupBelowOneMeansNoGain", withSpeedup(0.5), {4, 0.4, 80, 1, 0, 0, 0, 0, 0, 0}},
-        DerivedCase{"doubleSpeed",
-                    withSpeedup(2),
-                    {4, 0.4, 80, 2, 0.5, 320, 320.0 / 3600, 0.4, 320.0 / 3600 * 12.5, 320.0 / 3600 * 12.5 / 150}}),
+        DerivedCase{
+            "doubleSpeed",
+            withSpeedup(2),
+            {4, 0.4, 80, 2, 0.5, 320, 320.0 / 3600, 0.4, 320.0 / 3600 * 12.5, 320.0 / 3600 * 12.5 / 150}}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -43,7 +43,9 @@ TEST(HubStoreZoom, StepsBackWhileAStoreIsOpenAndReturnsWhenItCloses) {
                {true, false, 7, 6.55}});  // a new opening remembers anew
 }
 
-TEST(HubStoreZoom, NeverStepsBelowZoomOne) { expectSteps({{true, false, 1.2, 1}, {true, true, 1, 1.2}}); }
+TEST(HubStoreZoom, NeverStepsBelowZoomOne) {
+  expectSteps({{true, false, 1.2, 1}, {true, true, 1, 1.2}});
+}
 
 TEST(HubStoreZoom, ClosingWithoutARememberedZoomDoesNothing) {
   expectSteps({{true, true, 6, std::nullopt}, {false, false, 6, std::nullopt}});

@@ -87,7 +87,8 @@ TEST(HubMapOutlines, DecodesRingsFromSharedArcs) {
   ASSERT_EQ(outlines.provinces.size(), 2u);
   EXPECT_EQ(outlines.regions[0].name, "Nord");
   EXPECT_EQ(outlines.regions[0].code, "IT-N");
-  const std::vector<LngLat> region{{10.5, 40.5}, {10, 40.5}, {10, 40}, {10.5, 40}, {11, 40}, {11, 40.5}, {10.5, 40.5}};
+  const std::vector<LngLat> region{{10.5, 40.5}, {10, 40.5}, {10, 40},    {10.5, 40},
+                                   {11, 40},     {11, 40.5}, {10.5, 40.5}};
   EXPECT_EQ(outlines.regions[0].rings, std::vector<std::vector<LngLat>>{region});
 
   EXPECT_EQ(outlines.provinces[0].name, "Alfa");
@@ -157,26 +158,30 @@ INSTANTIATE_TEST_SUITE_P(
                 "an arc needs two points"},
         BadCase{"pointOffTheGlobe", OutlineBytes().header().varint(1).arc({{0, 0}, {0, 200}}).varint(0).bytes,
                 "outside the globe"},
-        BadCase{"pointFarAway",
-                OutlineBytes().header().varint(1).varint(2).zigzag(0).zigzag(0).zigzag(INT64_MIN).zigzag(0).bytes,
-                "far outside"},
+        BadCase{
+            "pointFarAway",
+            OutlineBytes().header().varint(1).varint(2).zigzag(0).zigzag(0).zigzag(INT64_MIN).zigzag(0).bytes,
+            "far outside"},
         BadCase{"missingArc", withLayers({{1, 7}}), "arc 7 does not exist"},
         BadCase{"arcsThatDoNotMeet", withLayers({{0, 2}}), "do not meet"},
         BadCase{"openRing", withLayers({{0}}), "does not close"},
         BadCase{"emptyRing", withLayers({{}}), "empty ring"},
-        BadCase{"noProvinces", [] {
+        BadCase{"noProvinces",
+                [] {
                   auto out = arcsOfTwoSquares();
                   out.varint(1).text("regions").varint(0);
                   return out.bytes;
                 }(),
                 "regions or provinces missing"},
-        BadCase{"unknownLayer", [] {
+        BadCase{"unknownLayer",
+                [] {
                   auto out = arcsOfTwoSquares();
                   out.varint(1).text("comuni").varint(0);
                   return out.bytes;
                 }(),
                 "unknown layer comuni"},
-        BadCase{"layerTwice", [] {
+        BadCase{"layerTwice",
+                [] {
                   auto out = arcsOfTwoSquares();
                   out.varint(2).text("regions").varint(0).text("regions").varint(0);
                   return out.bytes;
