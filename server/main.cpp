@@ -13,6 +13,7 @@
 #include "server/service_options.h"
 #include "server/credentials.h"
 #include "server/demo_seed.h"
+#include "server/secret_key.h"
 #include "server/service_app.h"
 #include "server/asio_scheduler.h"
 
@@ -48,7 +49,9 @@ int main(int argc, char** argv) {
                     .opsEnabled = options.opsEnabled,
                     .nowMs = {},
                     .stationStepMs = options.stationStepMs,
-                    .schedule = scheduler.scheduler()},
+                    .schedule = scheduler.scheduler(),
+                    .secretKey = loadSecretKey(options.secretKeyHex,
+                                               std::filesystem::path(options.dataDir) / "secret.key")},
                    std::cerr);
     bool seeded = false;
     if (options.demo) {

@@ -18,6 +18,11 @@
 #include "server/credentials.h"
 #include "server/event_hub.h"
 #include "server/http_json.h"
+#include "server/integration_api.h"
+#include "server/integration_data.h"
+#include "server/integration_inbound.h"
+#include "server/secret_key.h"
+#include "server/token_cipher.h"
 #include "server/service_data.h"
 #include "server/service_texts.h"
 #include "server/store_commit.h"
@@ -90,6 +95,10 @@ struct ServiceApp::Impl {
   EventHub hub;
   ServiceContext context{data, hub, [this] { return now(); }, log, config.schedule};
   StationJobs stationJobs{context, config.stationStepMs};
+  IntegrationData integration{data.db()};
+  TokenCipher tokenCipher{config.secretKey.empty() ? randomSecretKey() : config.secretKey};
+  IntegrationApi integrationApi{context, integration, tokenCipher};
+  InboundIntegration inbound{context, integration};
 
   std::int64_t now() const { return config.nowMs(); }
 
@@ -124,6 +133,9 @@ struct ServiceApp::Impl {
     const auto target = request.target();
     const std::string_view path(target.data(), std::min(target.size(), target.find('?')));
     const auto segments = pathSegments(path);
+    if (segments.size() >= 2 && segments[0] == "v1" && segments[1] == "integration") {
+      return inbound.route(request, {segments.begin() + 2, segments.end()});
+    }
     if (segments.empty() || segments[0] != "api") return errorReply(http::status::not_found, texts::NOT_FOUND);
     const std::vector<std::string> parts(segments.begin() + 1, segments.end());
     const auto method = request.method();
@@ -157,6 +169,11 @@ struct ServiceApp::Impl {
     }
     if (parts.size() >= 3 && parts[0] == "stores" && parts[2] == "publish-station") {
       return routeStation(request, parts);
+    }
+    if (parts.size() >= 3 && parts[0] == "stores" && parts[2] == "integration") {
+      return withStore(request, parts[1], [&](const UserRecord& user, StoreAccess) {
+        return integrationApi.route(request, user.id, parts[1], {parts.begin() + 3, parts.end()});
+      });
     }
     if (parts.size() >= 2 && parts.size() <= 3 && parts[0] == "stores") {
       const auto& storeId = parts[1];

@@ -23,6 +23,7 @@ struct ServiceConfig {
   std::function<std::int64_t()> nowMs;  // the clock; the system clock when empty
   std::int64_t stationStepMs = DEFAULT_STATION_STEP_MS;  // the length of one simulated station phase
   Scheduler schedule;  // runs delayed work (a station job's end) on the server's thread
+  std::string secretKey;  // 32 bytes (see secret_key.h); empty: a random key for this run
 };
 
 class ServiceApp {

@@ -27,6 +27,15 @@ inline constexpr std::string_view STATION_BUSY = "Un invio alla Base Station è 
 inline constexpr std::string_view QUEUE_EMPTY = "Nessun prezzo in coda";
 inline constexpr std::string_view STATION_JOB_NOT_FOUND = "Invio non trovato";
 inline constexpr std::string_view STATION_CANCELLED = "Annullato";
+inline constexpr std::string_view TOKEN_EXISTS =
+    "Un solo token per ora. Revoca quello esistente per crearne uno nuovo.";
+inline constexpr std::string_view NO_TOKEN = "Nessun token attivo per questo negozio";
+inline constexpr std::string_view TOKEN_UNREADABLE =
+    "Il token non si può mostrare: la chiave del servizio è cambiata. Ruota il token.";
+inline constexpr std::string_view INVALID_INTEGRATION_TOKEN = "Token mancante o non valido";
+inline constexpr std::string_view REVIEW_NOT_FOUND = "Nessuna revisione prezzi in attesa";
+inline constexpr std::string_view BAD_PRODUCT_IDS = "Richiesta non valida: productIds deve essere un elenco di id";
+inline constexpr std::string_view PRODUCT_NOT_FOUND = "Prodotto non trovato";
 inline constexpr std::string_view INTERNAL_ERROR = "Errore interno del servizio";
 
 }  // namespace lumaro::server::texts

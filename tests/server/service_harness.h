@@ -14,6 +14,7 @@
 #include <boost/json/serialize.hpp>
 #include <boost/json/value.hpp>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -96,6 +97,7 @@ struct Answer {
   int status = 0;
   boost::json::value body;
   std::string text;
+  std::map<std::string, std::string> headers;
 
   const boost::json::value& operator[](std::string_view key) const { return body.as_object().at(key); }
   std::string str(std::string_view key) const { return std::string(body.as_object().at(key).as_string()); }
@@ -111,11 +113,17 @@ class Client {
   std::string token;
 
   Answer send(http::verb method, const std::string& target, std::optional<std::string> body = std::nullopt) {
-    http::request<http::string_body> request{method, "/api" + target, 11};
+    return sendTo(method, "/api" + target, std::move(body), token.empty() ? Headers{} : Headers{{"Authorization", "Bearer " + token}});
+  }
+
+  using Headers = std::vector<std::pair<std::string, std::string>>;
+  // Any path of the service, with exactly the given headers (no bearer token unless given).
+  Answer sendTo(http::verb method, const std::string& target, std::optional<std::string> body, const Headers& headers) {
+    http::request<http::string_body> request{method, target, 11};
     request.set(http::field::host, "127.0.0.1");
-    if (!token.empty()) request.set(http::field::authorization, "Bearer " + token);
+    for (const auto& [name, value] : headers) request.set(name, value);
     if (body) {
-      request.set(http::field::content_type, "application/json");
+      if (request[http::field::content_type].empty()) request.set(http::field::content_type, "application/json");
       request.body() = *body;
     }
     request.prepare_payload();
@@ -125,6 +133,7 @@ class Client {
     http::read(socket_, buffer_, parser);
     const auto& response = parser.get();
     Answer answer{static_cast<int>(response.result_int()), nullptr, response.body()};
+    for (const auto& field : response) answer.headers[std::string(field.name_string())] = std::string(field.value());
     boost::system::error_code error;
     auto parsed = boost::json::parse(answer.text, error);
     if (!error) answer.body = std::move(parsed);
