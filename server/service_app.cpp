@@ -22,6 +22,7 @@
 #include "server/integration_data.h"
 #include "server/integration_inbound.h"
 #include "server/secret_key.h"
+#include "server/store_documents.h"
 #include "server/token_cipher.h"
 #include "server/service_data.h"
 #include "server/service_texts.h"
@@ -99,6 +100,7 @@ struct ServiceApp::Impl {
   TokenCipher tokenCipher{config.secretKey.empty() ? randomSecretKey() : config.secretKey};
   IntegrationApi integrationApi{context, integration, tokenCipher};
   InboundIntegration inbound{context, integration};
+  StoreDocuments documents{context};
 
   std::int64_t now() const { return config.nowMs(); }
 
@@ -169,6 +171,11 @@ struct ServiceApp::Impl {
     }
     if (parts.size() >= 3 && parts[0] == "stores" && parts[2] == "publish-station") {
       return routeStation(request, parts);
+    }
+    if (parts.size() >= 3 && parts[0] == "stores" && parts[2] == "documents") {
+      return withStore(request, parts[1], [&](const UserRecord&, StoreAccess) {
+        return documents.route(request, parts[1], {parts.begin() + 3, parts.end()});
+      });
     }
     if (parts.size() >= 3 && parts[0] == "stores" && parts[2] == "integration") {
       return withStore(request, parts[1], [&](const UserRecord& user, StoreAccess) {

@@ -36,6 +36,11 @@ inline constexpr std::string_view INVALID_INTEGRATION_TOKEN = "Token mancante o 
 inline constexpr std::string_view REVIEW_NOT_FOUND = "Nessuna revisione prezzi in attesa";
 inline constexpr std::string_view BAD_PRODUCT_IDS = "Richiesta non valida: productIds deve essere un elenco di id";
 inline constexpr std::string_view PRODUCT_NOT_FOUND = "Prodotto non trovato";
+inline constexpr std::string_view TOO_MANY_DOCUMENTS = "Puoi caricare al massimo 5 documenti";
+inline constexpr std::string_view DOCUMENT_TOO_LARGE = "Il file supera i 15 MB";
+inline constexpr std::string_view DOCUMENT_NOT_BASE64 = "File non valido: il contenuto non è in Base64";
+inline constexpr std::string_view DOCUMENT_NAME_MISSING = "Nome del file mancante";
+inline constexpr std::string_view DOCUMENT_NOT_FOUND = "Documento non trovato";
 inline constexpr std::string_view INTERNAL_ERROR = "Errore interno del servizio";
 
 }  // namespace lumaro::server::texts

@@ -33,6 +33,7 @@ class Statement {
   Statement& bind(int index, std::int64_t number);
   Statement& bind(int index, double number);
   Statement& bindNull(int index);
+  Statement& bindBlob(int index, std::string_view bytes);
   Statement& bind(int index, const std::optional<std::string>& text);
   Statement& bind(int index, const std::optional<double>& number);
 
@@ -43,6 +44,7 @@ class Statement {
   // Columns are numbered from 0.
   bool isNull(int column) const;
   std::string text(int column) const;
+  std::string blob(int column) const;  // the bytes as stored
   std::optional<std::string> optionalText(int column) const;
   std::int64_t integer(int column) const;
   std::optional<double> optionalReal(int column) const;
