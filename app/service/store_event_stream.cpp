@@ -33,7 +33,7 @@ std::optional<int> statusOf(QNetworkReply& reply) {
 
 QCoro::Task<void> openStoreEvents(ApiClient& api, QNetworkAccessManager& network, QString storeId,
                                   protocol::KnownKind isKnownKind, StoreEventHandler onEvent,
-                                  const CancelToken& cancel) {
+                                  const CancelToken& cancel, std::function<void()> onConnected) {
   if (cancel.isCancelled()) co_return;
   QNetworkRequest request(QUrl(api.apiBase().toString() + "/stores/" + detail::segment(storeId) + "/events"));
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
@@ -68,6 +68,7 @@ QCoro::Task<void> openStoreEvents(ApiClient& api, QNetworkAccessManager& network
     if (*status >= 200 && *status <= 299) {
       const QByteArray chunk = rawReply->readAll();
       if (chunk.isEmpty() || cancel.isCancelled()) return;
+      if (!receivedBody && onConnected) onConnected();
       receivedBody = true;
       parser.feed(std::string_view(chunk.constData(), static_cast<std::size_t>(chunk.size())));
     } else if (errorText.size() < MAX_ERROR_TEXT) {

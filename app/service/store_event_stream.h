@@ -21,8 +21,10 @@ using StoreEventHandler = std::function<void(const protocol::StoreLiveEvent&)>;
 // text, or "SSE " + status; an answer without a body fails with
 // "SSE senza body" (502); no answer at all with the network failure's text
 // (status 0). `isKnownKind` decides which operation kinds an event keeps.
+// `onConnected` runs once, when the first bytes of a successful answer arrive:
+// from then on the service delivers every new event to this stream.
 QCoro::Task<void> openStoreEvents(ApiClient& api, QNetworkAccessManager& network, QString storeId,
                                   protocol::KnownKind isKnownKind, StoreEventHandler onEvent,
-                                  const CancelToken& cancel);
+                                  const CancelToken& cancel, std::function<void()> onConnected = {});
 
 }  // namespace lumaro::service

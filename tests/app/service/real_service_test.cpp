@@ -18,9 +18,9 @@
 #include "core/protocol/api_error.h"
 #include "core/protocol/store_errors.h"
 #include "core/store/store_ops.h"
-#include "fake_secret_store.h"
 #include "support/await_task.h"
 #include "support/running_service.h"
+#include "support/service_client.h"
 
 namespace lumaro::service {
 namespace {
@@ -33,17 +33,7 @@ constexpr char BAD_CREDENTIALS[] = "Nome utente o password non validi";
 constexpr char REVISION_CONFLICT[] =
     "Il negozio è stato modificato da un altro utente. Ricarica per vedere le modifiche.";
 
-// One program's connection: its own credential store and client.
-struct Client {
-  testing::FakeSecretStore secrets;
-  ApiTokenStore tokens{secrets, [](const QString&) {}};
-  ApiClient api;
-  Client(QNetworkAccessManager& network, const QUrl& base) : api(network, base, tokens) {}
-  std::optional<QString> token() const {
-    if (!secrets.secrets.contains(TOKEN_KEY)) return std::nullopt;
-    return secrets.secrets.value(TOKEN_KEY);
-  }
-};
+using Client = testing::ServiceClient;
 
 template <class Error, class T>
 Error failure(QCoro::Task<T> task) {

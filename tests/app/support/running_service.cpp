@@ -15,15 +15,20 @@ std::runtime_error failure(const QString& what, QProcess& process) {
 
 }  // namespace
 
-RunningService::RunningService(std::chrono::milliseconds startTimeout) {
+RunningService::RunningService(QStringList extraArguments, std::chrono::milliseconds startTimeout)
+    : extraArguments_(std::move(extraArguments)), startTimeout_(startTimeout) {
   if (!dataDir_.isValid()) throw std::runtime_error("lumaro-service: no temporary data directory");
   // The service's log goes to the test's stderr, where a failure can be read.
   process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  process_.start(QStringLiteral(LUMARO_SERVICE_BINARY),
-                 {"--listen", "127.0.0.1:0", "--data", dataDir_.path(), "--demo"});
-  if (!process_.waitForStarted(static_cast<int>(startTimeout.count()))) throw failure("did not start", process_);
+  start(QStringLiteral("127.0.0.1:0"));
+}
 
-  const QDeadlineTimer deadline(startTimeout);
+void RunningService::start(const QString& listen) {
+  process_.start(QStringLiteral(LUMARO_SERVICE_BINARY),
+                 QStringList{"--listen", listen, "--data", dataDir_.path(), "--demo"} + extraArguments_);
+  if (!process_.waitForStarted(static_cast<int>(startTimeout_.count()))) throw failure("did not start", process_);
+
+  const QDeadlineTimer deadline(startTimeout_);
   while (!process_.canReadLine()) {
     if (process_.state() != QProcess::Running) throw failure("ended before announcing its address", process_);
     if (deadline.hasExpired()) throw failure("did not announce its address", process_);
@@ -35,7 +40,14 @@ RunningService::RunningService(std::chrono::milliseconds startTimeout) {
   if (address_.isEmpty()) throw failure("announced no address", process_);
 }
 
-RunningService::~RunningService() {
+RunningService::~RunningService() { stop(); }
+
+void RunningService::restart() {
+  stop();
+  start(address_);
+}
+
+void RunningService::stop() {
   if (process_.state() == QProcess::NotRunning) return;
   process_.terminate();  // SIGTERM: the service closes its listener and ends
   if (!process_.waitForFinished(10000)) {

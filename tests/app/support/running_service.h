@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <chrono>
@@ -17,11 +18,18 @@ inline constexpr char DEMO_PASSWORD[] = "lumaro-demo";
 class RunningService {
  public:
   // Throws std::runtime_error when the service does not start or does not
-  // announce its address within `startTimeout`.
-  explicit RunningService(std::chrono::milliseconds startTimeout = std::chrono::seconds(30));
+  // announce its address within `startTimeout`. `extraArguments` go after
+  // the listen, data and demo options.
+  explicit RunningService(QStringList extraArguments = {},
+                          std::chrono::milliseconds startTimeout = std::chrono::seconds(30));
   ~RunningService();
   RunningService(const RunningService&) = delete;
   RunningService& operator=(const RunningService&) = delete;
+
+  // Ends the service as an operator would (SIGTERM); its data stays.
+  void stop();
+  // Starts it again on the same address with the same data.
+  void restart();
 
   // "HOST:PORT" as the service announced it.
   const QString& address() const { return address_; }
@@ -29,6 +37,10 @@ class RunningService {
   QUrl apiBase() const;
 
  private:
+  void start(const QString& listen);
+
+  QStringList extraArguments_;
+  std::chrono::milliseconds startTimeout_;
   QTemporaryDir dataDir_;
   QProcess process_;
   QString address_;

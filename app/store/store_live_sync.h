@@ -1,0 +1,83 @@
+// Keeps an open store in step with other operators: holds the store's event
+// stream while the store is loaded, reconnects with a growing wait, reloads
+// after another party's newer revision when nothing local is unsaved, and
+// tells the user what changed with a short notice.
+#pragma once
+
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <string>
+
+#include "app/service/api_client.h"
+#include "app/service/app_log.h"
+#include "app/service/cancel_token.h"
+#include "core/protocol/store_events.h"
+#include "core/store/snapshot.h"
+
+namespace lumaro::storedata {
+
+// What the live synchronisation needs of the store data provider.
+class LiveSyncHost {
+ public:
+  virtual ~LiveSyncHost() = default;
+  virtual std::optional<std::string> knownRevision() const = 0;
+  virtual bool hasUnsavedEdits() const = 0;
+  // Replaces the local copy with the service's; returns the snapshot loaded
+  // and its revision text. Fails like apiLoadStore.
+  struct Reloaded {
+    store::StoreSnapshot snapshot;
+    std::optional<std::string> revision;
+  };
+  virtual QCoro::Task<Reloaded> reloadFromService() = 0;
+  virtual QCoro::Task<void> refreshPriceReview() = 0;
+};
+
+class StoreLiveSync : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int NOTICE_MS = 6000;
+
+  StoreLiveSync(LiveSyncHost& host, service::ApiClient& api, QNetworkAccessManager& network, service::AppLog& log,
+                QString storeId, QString userId, QObject* parent = nullptr);
+  ~StoreLiveSync() override;
+
+  // Opens the stream and keeps it open until stop() or destruction.
+  void start();
+  void stop();
+  bool isRunning() const { return cancel_ != nullptr; }
+
+  const QString& notice() const { return notice_; }
+  void dismissNotice();
+
+  // Handles one event as if the stream had delivered it.
+  void handleEvent(const protocol::StoreLiveEvent& event);
+
+ signals:
+  void noticeChanged();
+  // The stream answered and is being read (again).
+  void connected();
+
+ private:
+  QCoro::Task<void> holdStream(std::shared_ptr<service::CancelToken> cancel);
+  QCoro::Task<void> handleIntegrationEvent(protocol::StoreLiveEvent event);
+  QCoro::Task<void> handleRemoteEvent(protocol::StoreLiveEvent event);
+  void showNotice(const QString& text);
+
+  LiveSyncHost& host_;
+  service::ApiClient& api_;
+  QNetworkAccessManager& network_;
+  service::AppLog& log_;
+  QString storeId_;
+  QString userId_;
+  std::shared_ptr<service::CancelToken> cancel_;
+  bool syncing_ = false;
+  QString notice_;
+  QTimer noticeTimer_;
+};
+
+}  // namespace lumaro::storedata

@@ -1,0 +1,366 @@
+// Two operators on one store of the real lumaro-service: each with its own
+// connection, account state and store data provider.
+#include "app/store/store_data_provider.h"
+
+#include <QNetworkAccessManager>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "app/service/account_api.h"
+#include "app/service/store_api.h"
+#include "core/plan/plan_status.h"
+#include "core/store/snapshot_wire.h"
+#include "support/await_task.h"
+#include "support/running_service.h"
+#include "support/service_client.h"
+#include "support/wait_until.h"
+
+namespace lumaro::storedata {
+namespace {
+
+namespace json = boost::json;
+using testing::awaitTask;
+using testing::waitUntil;
+
+constexpr char SHARED_STORE[] = "Marelo Market Milano";
+constexpr char UNSAVED_NOTICE[] = "Negozio aggiornato da un altro dispositivo. Salva o scarta le modifiche locali.";
+constexpr int LONG_DEBOUNCE_MS = 60'000;  // keeps an edit unsaved for as long as a test needs
+
+// One operator's program: connection, account state and log.
+struct Operator {
+  testing::ServiceClient client;
+  service::AppLog log;
+  QTemporaryDir dir;
+  QSettings qsettings{dir.filePath("settings.ini"), QSettings::IniFormat};
+  service::QSettingsLocalSettings settings{qsettings};
+  service::AccountState account{client.api, settings, log, "/"};
+  QNetworkAccessManager& network;
+
+  Operator(QNetworkAccessManager& network, const QUrl& base, const char* username)
+      : client(network, base), network(network) {
+    awaitTask(account.signIn(username, testing::DEMO_PASSWORD));
+    if (!account.isAuthenticated()) throw std::runtime_error("sign-in failed");
+  }
+
+  QString storeId() const {
+    const auto& stores = account.stores();
+    const auto found = std::find_if(stores.begin(), stores.end(),
+                                    [](const protocol::StoreSummary& s) { return s.name == SHARED_STORE; });
+    if (found == stores.end()) throw std::runtime_error("the shared demo store is missing");
+    return QString::fromStdString(found->id);
+  }
+
+  bool logged(const QString& text) const { return count(text) > 0; }
+  qsizetype count(const QString& text) const {
+    return std::count_if(log.entries().begin(), log.entries().end(),
+                         [&](const service::AppLogEntry& entry) { return entry.msg == text; });
+  }
+};
+
+// A provider whose store is loaded and whose event stream is connected.
+struct OpenStore {
+  bool live = false;
+  std::unique_ptr<StoreDataProvider> provider;
+
+  OpenStore(Operator& op, int debounceMs = StoreDataProvider::SAVE_DEBOUNCE_MS) {
+    StoreDataProvider::Options options;
+    options.reducedMotion = true;
+    options.saveDebounceMs = debounceMs;
+    provider = std::make_unique<StoreDataProvider>(
+        StoreDataProvider::Services{op.client.api, op.network, op.account, op.log}, op.storeId(), options);
+    QObject::connect(&provider->liveSync(), &StoreLiveSync::connected, [this] { live = true; });
+    if (!waitUntil([this] { return provider->bootState() == "ready" && live; })) {
+      throw std::runtime_error("the store did not load: " + provider->bootError().toStdString());
+    }
+  }
+  StoreDataProvider* operator->() { return provider.get(); }
+  bool settled() const {
+    return provider->saveStatus() == store::SaveStatus::saved && !provider->hasPendingSave() &&
+           !provider->isSaveTimerRunning();
+  }
+};
+
+struct ProductAt {
+  std::string repartoId;
+  store::Product product;
+};
+
+// The named products of a snapshot, department by department.
+std::vector<ProductAt> namedProducts(const store::StoreSnapshot& snapshot) {
+  std::vector<ProductAt> found;
+  for (const auto& [repartoId, products] : snapshot.productsByReparto->entries()) {
+    for (const auto& product : *products) {
+      if (product.name && !product.name->empty()) found.push_back({repartoId, product});
+    }
+  }
+  if (found.size() < 3) throw std::runtime_error("the demo store has too few products");
+  return found;
+}
+
+const store::Product* productIn(const store::StoreSnapshot& snapshot, const std::string& id) {
+  for (const auto& [repartoId, products] : snapshot.productsByReparto->entries()) {
+    for (const auto& product : *products) {
+      if (product.id == id) return &product;
+    }
+  }
+  return nullptr;
+}
+
+long long number(const std::optional<std::string>& revision) { return revision ? std::stoll(*revision) : -1; }
+
+class StoreDataProviderTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { service = std::make_unique<testing::RunningService>(); }
+  static void TearDownTestSuite() { service.reset(); }
+  static inline std::unique_ptr<testing::RunningService> service;
+
+  QNetworkAccessManager network;
+  std::unique_ptr<Operator> owner = std::make_unique<Operator>(network, service->apiBase(), testing::DEMO_OWNER);
+  std::unique_ptr<Operator> member = std::make_unique<Operator>(network, service->apiBase(), testing::DEMO_MEMBER);
+
+  service::LoadedStore serviceCopy() { return awaitTask(service::apiLoadStore(member->client.api, owner->storeId())); }
+  service::StoreOpsAnswer memberWrites(const char* opsText) {
+    const auto revision = serviceCopy().snapshotRevision;
+    return awaitTask(service::apiStoreOps(member->client.api, owner->storeId(), json::parse(opsText).as_array(),
+                                          revision));
+  }
+};
+
+TEST_F(StoreDataProviderTest, QuickLocalEditsMakeOneSaveOfTheLastSnapshot) {
+  OpenStore store(*owner);
+  const auto before = number(store->revision());
+  const auto target = namedProducts(*store->snapshot()).front();
+  for (const char* price : {"1,11 €", "2,22 €", "3,33 €"}) store->updateProductPrice(target.repartoId, target.product.id, price);
+  EXPECT_EQ(store->saveStatus(), store::SaveStatus::dirty);
+
+  ASSERT_TRUE(waitUntil([&] { return store.settled(); }));
+  const auto saved = serviceCopy();
+  EXPECT_EQ(number(saved.snapshotRevision), before + 1);
+  EXPECT_EQ(number(store->revision()), before + 1);
+  EXPECT_EQ(productIn(saved.snapshot, target.product.id)->price, "3,33 €");
+  EXPECT_FALSE(store->lastSavedAt().isEmpty());
+}
+
+TEST_F(StoreDataProviderTest, AnEditFollowedByABatchIsSavedFirstAndTheBatchUsesItsRevision) {
+  OpenStore store(*owner);
+  const auto before = number(store->revision());
+  const auto products = namedProducts(*store->snapshot());
+  store->updateProductPrice(products[0].repartoId, products[0].product.id, "4,44 €");
+  const auto applied = awaitTask(store->updateProduct(products[1].repartoId, products[1].product.id,
+                                                      store::ProductPatch{{"name", "RINOMINATO DAL BATCH"}}));
+  EXPECT_EQ(applied.size(), 1u);
+  EXPECT_TRUE(store.settled());
+  EXPECT_EQ(number(store->revision()), before + 2);
+
+  const auto saved = serviceCopy();
+  EXPECT_EQ(number(saved.snapshotRevision), before + 2);
+  EXPECT_EQ(productIn(saved.snapshot, products[0].product.id)->price, "4,44 €");
+  EXPECT_EQ(productIn(saved.snapshot, products[1].product.id)->name, "RINOMINATO DAL BATCH");
+  EXPECT_EQ(productIn(*store->snapshot(), products[1].product.id)->name, "RINOMINATO DAL BATCH");
+}
+
+TEST_F(StoreDataProviderTest, AnotherOperatorsPriceChangeReloadsAndNamesTheProduct) {
+  OpenStore store(*owner);
+  const auto target = namedProducts(*store->snapshot())[2];
+  const auto ops = R"([{"op":"patchProduct","productId":")" + target.product.id +
+                   R"(","patch":{"price":"9,87 €"}},{"op":"enqueuePrice","productId":")" + target.product.id +
+                   R"(","cents":987}])";
+  const auto answer = memberWrites(ops.c_str());
+
+  ASSERT_TRUE(waitUntil([&] { return !store->notice().isEmpty(); }));
+  EXPECT_EQ(store->notice(), "Prezzo aggiornato: " + QString::fromStdString(*target.product.name));
+  EXPECT_EQ(store->revision(), answer.revision);
+  EXPECT_EQ(productIn(*store->snapshot(), target.product.id)->price, "9,87 €");
+  EXPECT_TRUE(owner->logged("Sync remoto rev " + QString::fromStdString(*answer.revision)));
+  store->dismissNotice();
+  EXPECT_TRUE(store->notice().isEmpty());
+}
+
+// Unsaved edits meet another operator's change: the notice, then the
+// conflict at the next save, with nothing sent until the user chooses.
+class ConflictTest : public StoreDataProviderTest {
+ protected:
+  std::vector<ProductAt> products;
+  std::optional<OpenStore> store;
+  long long serviceRevision = 0;
+
+  void SetUp() override {
+    store.emplace(*owner, LONG_DEBOUNCE_MS);
+    products = namedProducts(*(*store)->snapshot());
+    // Edited here, deleted there.
+    (*store)->updateProductLocal(products[0].repartoId, products[0].product.id,
+                                 store::ProductPatch{{"name", "MODIFICATO QUI"}});
+    const auto ops = R"([{"op":"deleteProduct","productId":")" + products[0].product.id +
+                     R"("},{"op":"patchProduct","productId":")" + products[1].product.id +
+                     R"(","patch":{"name":"MODIFICATO ALTROVE"}}])";
+    serviceRevision = number(memberWrites(ops.c_str()).revision);
+    ASSERT_TRUE(waitUntil([&] { return !(*store)->notice().isEmpty(); }));
+    ASSERT_EQ((*store)->notice(), UNSAVED_NOTICE);
+    ASSERT_EQ(productIn(*(*store)->snapshot(), products[0].product.id)->name, "MODIFICATO QUI");
+
+    awaitTask((*store)->flushSave());
+    ASSERT_TRUE((*store)->hasConflict());
+  }
+};
+
+TEST_F(ConflictTest, TheRefusedSaveWaitsForTheUserAndSendsNothingMore) {
+  EXPECT_EQ((*store)->saveStatus(), store::SaveStatus::error);
+  EXPECT_FALSE((*store)->conflictMessage().isEmpty());
+  EXPECT_TRUE(owner->logged("Conflitto di revisione negozio: " + (*store)->conflictMessage()));
+
+  (*store)->updateProductPrice(products[2].repartoId, products[2].product.id, "7,77 €");
+  awaitTask((*store)->flushSave());
+  EXPECT_THROW(awaitTask((*store)->deleteProduct(products[2].repartoId, products[2].product.id)), std::exception);
+  EXPECT_EQ(number(serviceCopy().snapshotRevision), serviceRevision);
+  EXPECT_TRUE((*store)->hasConflict());
+}
+
+TEST_F(ConflictTest, ReapplyMergesTheLocalEditsOverTheOtherOperatorsChanges) {
+  (*store)->updateProductPrice(products[2].repartoId, products[2].product.id, "7,77 €");
+  awaitTask((*store)->reapplyConflict());
+  EXPECT_FALSE((*store)->hasConflict());
+  EXPECT_EQ((*store)->saveStatus(), store::SaveStatus::saved);
+
+  const auto saved = serviceCopy();
+  EXPECT_EQ(number(saved.snapshotRevision), serviceRevision + 1);
+  const auto* comeBack = productIn(saved.snapshot, products[0].product.id);
+  ASSERT_NE(comeBack, nullptr);
+  EXPECT_EQ(comeBack->name, "MODIFICATO QUI");
+  EXPECT_EQ(productIn(saved.snapshot, products[1].product.id)->name, "MODIFICATO ALTROVE");
+  EXPECT_EQ(productIn(saved.snapshot, products[2].product.id)->price, "7,77 €");
+}
+
+TEST_F(ConflictTest, DiscardTakesTheServicesCopy) {
+  awaitTask((*store)->discardConflict());
+  EXPECT_FALSE((*store)->hasConflict());
+  EXPECT_EQ((*store)->saveStatus(), store::SaveStatus::saved);
+  EXPECT_EQ(productIn(*(*store)->snapshot(), products[0].product.id), nullptr);
+  EXPECT_EQ(productIn(*(*store)->snapshot(), products[1].product.id)->name, "MODIFICATO ALTROVE");
+  EXPECT_EQ(number((*store)->revision()), serviceRevision);
+  EXPECT_EQ(number(serviceCopy().snapshotRevision), serviceRevision);
+}
+
+TEST_F(ConflictTest, TheDialogShowsItsTextsAndTheBusyButton) {
+  QQmlApplicationEngine engine;
+  QQmlComponent component(&engine);
+  component.setData(R"(
+    import QtQuick
+    import Lumaro.Store
+    Window {
+      id: window
+      required property StoreDataProvider store
+      width: 640; height: 480; visible: true
+      ConflictDialog { provider: window.store; reducedMotion: true }
+    })",
+                    QUrl("qrc:/test/ConflictHost.qml"));
+  std::unique_ptr<QObject> window(
+      component.createWithInitialProperties({{"store", QVariant::fromValue(store->provider.get())}}));
+  ASSERT_TRUE(window) << component.errorString().toStdString();
+
+  const auto texts = [&] {
+    QStringList found;
+    for (auto* item : window->findChildren<QQuickItem*>()) {
+      const auto text = item->property("text");
+      if (text.isValid() && item->isVisible()) found << text.toString();
+    }
+    return found;
+  };
+  ASSERT_TRUE(waitUntil([&] { return texts().contains("Il negozio è cambiato"); }));
+  const auto shown = texts();
+  EXPECT_TRUE(shown.contains((*store)->conflictMessage()));
+  EXPECT_TRUE(shown.contains("Le tue modifiche non sono state perse. Puoi riapplicarle sopra la versione aggiornata, "
+                             "oppure scartarle e ripartire da quella del server."));
+  EXPECT_TRUE(shown.contains("Scarta le mie modifiche"));
+  EXPECT_TRUE(shown.contains("Riapplica le mie modifiche"));
+
+  (*store)->discardLocalChanges();
+  EXPECT_TRUE(texts().contains("Ricarico…"));
+  ASSERT_TRUE(waitUntil([&] { return !(*store)->hasConflict(); }));
+  EXPECT_TRUE(waitUntil([&] { return !texts().contains("Il negozio è cambiato"); }));
+}
+
+TEST_F(StoreDataProviderTest, ALegacySeedPlanIsReplacedBySampleAndSavedAtLoad) {
+  const auto current = serviceCopy();
+  auto wire = store::snapshotForApiWire(current.snapshot);
+  wire.as_object()["plan"] = json::parse(R"({"planSource": "legacy-seed", "gondolas": [
+      {"id": "gond-1"}, {"id": "gond-2"}, {"id": "gond-3"}]})");
+  json::object body{{"snapshot", wire}, {"expectedRevision", *current.snapshotRevision}};
+  awaitTask(member->client.api.apiFetch("/stores/" + owner->storeId(),
+                                        {"PUT", QByteArray::fromStdString(json::serialize(body)), {}}));
+  const auto seeded = number(serviceCopy().snapshotRevision);
+
+  OpenStore store(*owner);
+  const auto& plan = *store->snapshot()->plan;
+  EXPECT_FALSE(plan::shouldReplaceWithSamplePlan(plan));
+  EXPECT_GT(plan.gondolas.size(), 3u);
+  const auto saved = serviceCopy();
+  EXPECT_EQ(number(saved.snapshotRevision), seeded + 1);
+  ASSERT_TRUE(saved.snapshot.plan);
+  EXPECT_EQ(saved.snapshot.plan->gondolas.size(), plan.gondolas.size());
+  EXPECT_EQ(saved.snapshot.plan->planSource, plan.planSource);
+}
+
+TEST_F(StoreDataProviderTest, LeavingRightAfterAnEditSendsThePendingSnapshotOnce) {
+  auto store = std::make_unique<OpenStore>(*owner, LONG_DEBOUNCE_MS);
+  const auto before = number((*store)->revision());
+  const auto target = namedProducts(*(*store)->snapshot()).front();
+  (*store)->updateProductPrice(target.repartoId, target.product.id, "5,55 €");
+  store.reset();
+
+  ASSERT_TRUE(waitUntil([&] { return number(serviceCopy().snapshotRevision) == before + 1; }));
+  testing::spinFor(std::chrono::milliseconds(800));
+  const auto saved = serviceCopy();
+  EXPECT_EQ(number(saved.snapshotRevision), before + 1);
+  EXPECT_EQ(productIn(saved.snapshot, target.product.id)->price, "5,55 €");
+}
+
+TEST(StoreDataProviderServiceTest, WithoutAnOperationsEndpointActionsFallBackToASave) {
+  testing::RunningService service({"--no-ops"});
+  QNetworkAccessManager network;
+  Operator owner(network, service.apiBase(), testing::DEMO_OWNER);
+  OpenStore store(owner);
+  const auto before = number(store->revision());
+  const auto target = namedProducts(*store->snapshot()).front();
+
+  const auto applied = awaitTask(store->updateProduct(target.repartoId, target.product.id,
+                                                      store::ProductPatch{{"name", "SALVATO CON PUT"}}));
+  EXPECT_TRUE(applied.empty());
+  EXPECT_TRUE(owner.logged("patchProduct: fallback PUT (ops non disponibile)"));
+  EXPECT_TRUE(store.settled());
+  const auto saved = awaitTask(service::apiLoadStore(owner.client.api, owner.storeId()));
+  EXPECT_EQ(number(saved.snapshotRevision), before + 1);
+  EXPECT_EQ(productIn(saved.snapshot, target.product.id)->name, "SALVATO CON PUT");
+}
+
+TEST(StoreDataProviderServiceTest, AServiceRestartMidSessionLosesNothing) {
+  testing::RunningService service;
+  QNetworkAccessManager network;
+  Operator owner(network, service.apiBase(), testing::DEMO_OWNER);
+  OpenStore store(owner);
+  const auto target = namedProducts(*store->snapshot()).front();
+
+  service.stop();
+  store->updateProductPrice(target.repartoId, target.product.id, "6,66 €");
+  ASSERT_TRUE(waitUntil([&] { return store->saveStatus() == store::SaveStatus::error; }));
+  ASSERT_TRUE(waitUntil([&] { return owner.logged("Canale live: riconnessione…"); }));
+  testing::spinFor(std::chrono::milliseconds(2500));  // a few failed attempts
+
+  store.live = false;
+  service.restart();
+  ASSERT_TRUE(waitUntil([&] { return store.live && store.settled(); }, std::chrono::seconds(30)));
+  EXPECT_EQ(owner.count("Canale live: riconnessione…"), 1);
+  const auto saved = awaitTask(service::apiLoadStore(owner.client.api, owner.storeId()));
+  EXPECT_EQ(productIn(saved.snapshot, target.product.id)->price, "6,66 €");
+  EXPECT_EQ(saved.snapshotRevision, store->revision());
+}
+
+}  // namespace
+}  // namespace lumaro::storedata
