@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
                     .stationStepMs = options.stationStepMs,
                     .schedule = scheduler.scheduler(),
                     .secretKey = loadSecretKey(options.secretKeyHex,
-                                               std::filesystem::path(options.dataDir) / "secret.key")},
+                                               std::filesystem::path(options.dataDir) / "secret.key"),
+                    .objectStorage = options.objectStorage},
                    std::cerr);
     bool seeded = false;
     if (options.demo) {
@@ -71,6 +72,8 @@ int main(int argc, char** argv) {
     });
 
     const auto local = server.localEndpoint();
+    const auto host = options.listenHost.find(':') == std::string::npos ? options.listenHost : "[" + options.listenHost + "]";
+    app.setPublicUrl(options.publicUrl.value_or("http://" + host + ":" + std::to_string(local.port())));
     // The first line on stdout: scripts wait for it to learn the port.
     std::cout << "listening on " << local.address().to_string() << ':' << local.port() << std::endl;
     if (options.demo) {

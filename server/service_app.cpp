@@ -21,6 +21,7 @@
 #include "server/integration_api.h"
 #include "server/integration_data.h"
 #include "server/integration_inbound.h"
+#include "server/media_storage.h"
 #include "server/secret_key.h"
 #include "server/store_documents.h"
 #include "server/token_cipher.h"
@@ -97,10 +98,12 @@ struct ServiceApp::Impl {
   ServiceContext context{data, hub, [this] { return now(); }, log, config.schedule};
   StationJobs stationJobs{context, config.stationStepMs};
   IntegrationData integration{data.db()};
-  TokenCipher tokenCipher{config.secretKey.empty() ? randomSecretKey() : config.secretKey};
+  std::string secretKey = config.secretKey.empty() ? randomSecretKey() : config.secretKey;
+  TokenCipher tokenCipher{secretKey};
   IntegrationApi integrationApi{context, integration, tokenCipher};
   InboundIntegration inbound{context, integration};
   StoreDocuments documents{context};
+  MediaStorage media{context, secretKey, config.objectStorage};
 
   std::int64_t now() const { return config.nowMs(); }
 
@@ -138,6 +141,9 @@ struct ServiceApp::Impl {
     if (segments.size() >= 2 && segments[0] == "v1" && segments[1] == "integration") {
       return inbound.route(request, {segments.begin() + 2, segments.end()});
     }
+    if (!segments.empty() && segments[0] == "objects") {
+      return media.routeObjects(request, {segments.begin() + 1, segments.end()});
+    }
     if (segments.empty() || segments[0] != "api") return errorReply(http::status::not_found, texts::NOT_FOUND);
     const std::vector<std::string> parts(segments.begin() + 1, segments.end());
     const auto method = request.method();
@@ -168,6 +174,11 @@ struct ServiceApp::Impl {
     if (parts.size() == 2 && parts[0] == "me" && parts[1] == "password") {
       if (!allow({http::verb::patch})) return notAllowed("PATCH");
       return withUser(request, [&](const UserRecord& user) { return changePassword(request, user); });
+    }
+    if (!parts.empty() && parts[0] == "media") {
+      return withUser(request, [&](const UserRecord& user) {
+        return media.routeApi(request, user.id, {parts.begin() + 1, parts.end()});
+      });
     }
     if (parts.size() >= 3 && parts[0] == "stores" && parts[2] == "publish-station") {
       return routeStation(request, parts);
@@ -515,6 +526,8 @@ HttpReply ServiceApp::handle(const HttpRequest& request) {
     return errorReply(http::status::internal_server_error, texts::INTERNAL_ERROR);
   }
 }
+
+void ServiceApp::setPublicUrl(std::string url) { impl_->media.setPublicUrl(std::move(url)); }
 
 ServiceData& ServiceApp::data() { return impl_->data; }
 EventHub& ServiceApp::events() { return impl_->hub; }

@@ -24,6 +24,7 @@ struct ServiceConfig {
   std::int64_t stationStepMs = DEFAULT_STATION_STEP_MS;  // the length of one simulated station phase
   Scheduler schedule;  // runs delayed work (a station job's end) on the server's thread
   std::string secretKey;  // 32 bytes (see secret_key.h); empty: a random key for this run
+  bool objectStorage = true;  // false: image presign answers 503 "Object storage non configurato"
 };
 
 class ServiceApp {
@@ -33,6 +34,9 @@ class ServiceApp {
 
   // Runs on the server's thread; never throws.
   HttpReply handle(const HttpRequest& request);
+
+  // The address clients reach the service at (for image URLs); set once the port is known.
+  void setPublicUrl(std::string url);
 
   ServiceData& data();
   EventHub& events();

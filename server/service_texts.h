@@ -41,6 +41,13 @@ inline constexpr std::string_view DOCUMENT_TOO_LARGE = "Il file supera i 15 MB";
 inline constexpr std::string_view DOCUMENT_NOT_BASE64 = "File non valido: il contenuto non è in Base64";
 inline constexpr std::string_view DOCUMENT_NAME_MISSING = "Nome del file mancante";
 inline constexpr std::string_view DOCUMENT_NOT_FOUND = "Documento non trovato";
+inline constexpr std::string_view OBJECT_STORAGE_OFF = "Object storage non configurato";
+inline constexpr std::string_view BAD_IMAGE_KIND = "Tipo di immagine non valido";
+inline constexpr std::string_view ONLY_JPEG = "Sono accettate solo immagini JPEG";
+inline constexpr std::string_view IMAGE_TOO_LARGE = "Immagine troppo grande (massimo 400 KB)";
+inline constexpr std::string_view IMAGE_NOT_BASE64 = "Immagine non valida: il contenuto non è in Base64";
+inline constexpr std::string_view UPLOAD_URL_INVALID = "Indirizzo di caricamento non valido o scaduto";
+inline constexpr std::string_view IMAGE_NOT_FOUND = "Immagine non trovata";
 inline constexpr std::string_view INTERNAL_ERROR = "Errore interno del servizio";
 
 }  // namespace lumaro::server::texts

@@ -66,6 +66,7 @@ class RunningService {
                                            [this](const HttpRequest& request) { return app_->handle(request); },
                                            log_);
     server_->start();
+    app_->setPublicUrl("http://127.0.0.1:" + std::to_string(port()));
     thread_ = std::thread([this] { io_.run(); });
   }
   ~RunningService() { stop(); }
@@ -157,6 +158,22 @@ class Client {
   tcp::socket socket_;
   boost::beast::flat_buffer buffer_;
 };
+
+// Standard Base64 with padding, as the program sends file contents.
+inline std::string toBase64(std::string_view bytes) {
+  static constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    unsigned n = static_cast<unsigned>(static_cast<unsigned char>(bytes[i])) << 16;
+    if (i + 1 < bytes.size()) n |= static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+    if (i + 2 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 2]);
+    out += ALPHABET[n >> 18];
+    out += ALPHABET[(n >> 12) & 63];
+    out += i + 1 < bytes.size() ? ALPHABET[(n >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? ALPHABET[n & 63] : '=';
+  }
+  return out;
+}
 
 // The id of the signed-in user's store in `city`; empty when there is none.
 inline std::string storeIdIn(Client& client, std::string_view city) {

@@ -13,21 +13,6 @@ namespace json = boost::json;
 
 constexpr const char* PASSWORD = "segreto-demo-1";
 
-std::string base64(std::string_view bytes) {
-  static constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    const auto b0 = static_cast<unsigned char>(bytes[i]);
-    const auto b1 = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0u;
-    const auto b2 = i + 2 < bytes.size() ? static_cast<unsigned char>(bytes[i + 2]) : 0u;
-    out += ALPHABET[b0 >> 2];
-    out += ALPHABET[((b0 & 3) << 4) | (b1 >> 4)];
-    out += i + 1 < bytes.size() ? ALPHABET[((b1 & 15) << 2) | (b2 >> 6)] : '=';
-    out += i + 2 < bytes.size() ? ALPHABET[b2 & 63] : '=';
-  }
-  return out;
-}
-
 TEST(DocumentNames, NamesAreMadeSafeForStorageAndHeaders) {
   const std::vector<std::pair<std::string, std::string>> names{
       {"contratto.pdf", "contratto.pdf"},     {"../../etc/passwd", "passwd"},   {"C:\\tmp\\a b.docx", "a b.docx"},
@@ -58,7 +43,7 @@ class StoreDocumentsTest : public ::testing::Test {
 
   Answer upload(const std::string& name, std::string_view bytes, const char* type = "application/pdf") {
     return owner.send(http::verb::post, path,
-                      json::value{{"fileName", name}, {"contentType", type}, {"fileBase64", base64(bytes)}});
+                      json::value{{"fileName", name}, {"contentType", type}, {"fileBase64", toBase64(bytes)}});
   }
 };
 
@@ -108,10 +93,10 @@ TEST_F(StoreDocumentsTest, LimitsAndBadUploadsAreRefusedWithTheirMessages) {
 
   const auto otherPath = "/stores/" + storeIdIn(owner, "Milano") + "/documents";
   const auto send = [&](const json::value& body) { return owner.send(http::verb::post, otherPath, body); };
-  const auto tooLarge = send(json::value{{"fileName", "grande.pdf"}, {"fileBase64", base64(std::string(MAX_DOCUMENT_BYTES + 1, 'a'))}});
+  const auto tooLarge = send(json::value{{"fileName", "grande.pdf"}, {"fileBase64", toBase64(std::string(MAX_DOCUMENT_BYTES + 1, 'a'))}});
   EXPECT_EQ(tooLarge.status, 413);
   EXPECT_EQ(tooLarge.str("error"), "Il file supera i 15 MB");
-  EXPECT_EQ(send(json::value{{"fileName", "giusto.pdf"}, {"fileBase64", base64(std::string(MAX_DOCUMENT_BYTES, 'a'))}}).status,
+  EXPECT_EQ(send(json::value{{"fileName", "giusto.pdf"}, {"fileBase64", toBase64(std::string(MAX_DOCUMENT_BYTES, 'a'))}}).status,
             201);
   const std::vector<std::pair<json::value, std::string>> bad{
       {json::value{{"fileName", "a.pdf"}, {"fileBase64", "non base64!"}}, "File non valido: il contenuto non è in Base64"},
