@@ -1,7 +1,9 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Lumaro.Host
+import Lumaro.Store
 
 // Shown while the store's last save was refused because another client
 // changed the store: the user re-applies their edits or discards them. It
@@ -17,14 +19,11 @@ Popup {
     modal: true
     closePolicy: Popup.NoAutoClose
     visible: provider.hasConflict
-    anchors.centerIn: Overlay.overlay
+    anchors.centerIn: T.Overlay.overlay
     width: Math.min(480, (parent ? parent.width : 480) - 32)
     padding: 24
 
-    Accessible.role: Accessible.AlertMessage
-    Accessible.name: title.text
-
-    Overlay.modal: Rectangle {
+    T.Overlay.modal: Rectangle {
         color: "#66000000"
         Behavior on opacity { NumberAnimation { duration: dialog.transitionMs } }
     }
@@ -35,6 +34,8 @@ Popup {
 
     contentItem: ColumnLayout {
         spacing: 14
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: title.text
 
         Label {
             id: title

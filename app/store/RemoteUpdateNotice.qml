@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Lumaro.Host
+import Lumaro.Store
 
 // A short notice that another device or the integration changed the store.
 // It stays visible, inert, while it fades out.

@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
+#include <QQuickWindow>
 #include <QQuickItem>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -114,6 +115,38 @@ const store::Product* productIn(const store::StoreSnapshot& snapshot, const std:
   return nullptr;
 }
 
+// One of the store's QML components in a window, bound to a provider.
+class ComponentView {
+ public:
+  ComponentView(const QString& type, StoreDataProvider* provider) {
+    engine_.addImportPath(QStringLiteral("qrc:/qt/qml"));  // where the program's own modules live
+    QQmlComponent component(&engine_);
+    component.setData(("import QtQuick\nimport Lumaro.Store\n"
+                       "Window {\n  id: window\n  required property StoreDataProvider store\n"
+                       "  width: 640; height: 480; visible: true\n  " +
+                       type + " { provider: window.store; reducedMotion: true }\n}")
+                          .toUtf8(),
+                      QUrl("qrc:/test/ComponentView.qml"));
+    if (!component.isReady()) throw std::runtime_error(component.errorString().toStdString());
+    window_.reset(component.createWithInitialProperties({{"store", QVariant::fromValue(provider)}}));
+    if (!window_) throw std::runtime_error(component.errorString().toStdString());
+  }
+
+  // The texts of the visible items.
+  QStringList texts() const {
+    QStringList found;
+    for (auto* item : window_->findChildren<QQuickItem*>()) {
+      const auto text = item->property("text");
+      if (text.isValid() && item->isVisible() && item->opacity() > 0) found << text.toString();
+    }
+    return found;
+  }
+
+ private:
+  QQmlApplicationEngine engine_;
+  std::unique_ptr<QObject> window_;
+};
+
 long long number(const std::optional<std::string>& revision) { return revision ? std::stoll(*revision) : -1; }
 
 class StoreDataProviderTest : public ::testing::Test {
@@ -180,8 +213,13 @@ TEST_F(StoreDataProviderTest, AnotherOperatorsPriceChangeReloadsAndNamesTheProdu
   EXPECT_EQ(store->revision(), answer.revision);
   EXPECT_EQ(productIn(*store->snapshot(), target.product.id)->price, "9,87 €");
   EXPECT_TRUE(owner->logged("Sync remoto rev " + QString::fromStdString(*answer.revision)));
+
+  ComponentView view("RemoteUpdateNotice", store.provider.get());
+  EXPECT_TRUE(view.texts().contains(store->notice()));
+  EXPECT_TRUE(view.texts().contains("Ok"));
   store->dismissNotice();
   EXPECT_TRUE(store->notice().isEmpty());
+  EXPECT_TRUE(waitUntil([&] { return !view.texts().contains("Ok"); }));
 }
 
 // Unsaved edits meet another operator's change: the notice, then the
@@ -249,32 +287,9 @@ TEST_F(ConflictTest, DiscardTakesTheServicesCopy) {
 }
 
 TEST_F(ConflictTest, TheDialogShowsItsTextsAndTheBusyButton) {
-  QQmlApplicationEngine engine;
-  QQmlComponent component(&engine);
-  component.setData(R"(
-    import QtQuick
-    import Lumaro.Store
-    Window {
-      id: window
-      required property StoreDataProvider store
-      width: 640; height: 480; visible: true
-      ConflictDialog { provider: window.store; reducedMotion: true }
-    })",
-                    QUrl("qrc:/test/ConflictHost.qml"));
-  std::unique_ptr<QObject> window(
-      component.createWithInitialProperties({{"store", QVariant::fromValue(store->provider.get())}}));
-  ASSERT_TRUE(window) << component.errorString().toStdString();
-
-  const auto texts = [&] {
-    QStringList found;
-    for (auto* item : window->findChildren<QQuickItem*>()) {
-      const auto text = item->property("text");
-      if (text.isValid() && item->isVisible()) found << text.toString();
-    }
-    return found;
-  };
-  ASSERT_TRUE(waitUntil([&] { return texts().contains("Il negozio è cambiato"); }));
-  const auto shown = texts();
+  ComponentView view("ConflictDialog", store->provider.get());
+  ASSERT_TRUE(waitUntil([&] { return view.texts().contains("Il negozio è cambiato"); }));
+  const auto shown = view.texts();
   EXPECT_TRUE(shown.contains((*store)->conflictMessage()));
   EXPECT_TRUE(shown.contains("Le tue modifiche non sono state perse. Puoi riapplicarle sopra la versione aggiornata, "
                              "oppure scartarle e ripartire da quella del server."));
@@ -282,9 +297,9 @@ TEST_F(ConflictTest, TheDialogShowsItsTextsAndTheBusyButton) {
   EXPECT_TRUE(shown.contains("Riapplica le mie modifiche"));
 
   (*store)->discardLocalChanges();
-  EXPECT_TRUE(texts().contains("Ricarico…"));
+  EXPECT_TRUE(view.texts().contains("Ricarico…"));
   ASSERT_TRUE(waitUntil([&] { return !(*store)->hasConflict(); }));
-  EXPECT_TRUE(waitUntil([&] { return !texts().contains("Il negozio è cambiato"); }));
+  EXPECT_TRUE(waitUntil([&] { return !view.texts().contains("Il negozio è cambiato"); }));
 }
 
 TEST_F(StoreDataProviderTest, ALegacySeedPlanIsReplacedBySampleAndSavedAtLoad) {
