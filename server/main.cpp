@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
                     .schedule = scheduler.scheduler(),
                     .secretKey = loadSecretKey(options.secretKeyHex,
                                                std::filesystem::path(options.dataDir) / "secret.key"),
-                    .objectStorage = options.objectStorage},
+                    .objectStorage = options.objectStorage,
+                    .places = options.places},
                    std::cerr);
     bool seeded = false;
     if (options.demo) {

@@ -22,6 +22,7 @@
 #include "server/integration_data.h"
 #include "server/integration_inbound.h"
 #include "server/media_storage.h"
+#include "server/place_search.h"
 #include "server/secret_key.h"
 #include "server/store_documents.h"
 #include "server/token_cipher.h"
@@ -175,6 +176,10 @@ struct ServiceApp::Impl {
       if (!allow({http::verb::patch})) return notAllowed("PATCH");
       return withUser(request, [&](const UserRecord& user) { return changePassword(request, user); });
     }
+    if (parts.size() == 2 && parts[0] == "places" && (parts[1] == "autocomplete" || parts[1] == "details")) {
+      if (!allow({http::verb::get})) return notAllowed("GET");
+      return withUser(request, [&](const UserRecord&) { return places(request, parts[1] == "autocomplete"); });
+    }
     if (!parts.empty() && parts[0] == "media") {
       return withUser(request, [&](const UserRecord& user) {
         return media.routeApi(request, user.id, {parts.begin() + 1, parts.end()});
@@ -220,6 +225,21 @@ struct ServiceApp::Impl {
       }
     }
     return errorReply(http::status::not_found, texts::NOT_FOUND);
+  }
+
+  // The session token is the client's business: the built-in gazetteer bills nobody.
+  HttpReply places(const HttpRequest& request, bool autocomplete) {
+    if (!config.places) return errorReply(http::status::service_unavailable, texts::PLACES_OFF);
+    if (autocomplete) {
+      json::array suggestions;
+      for (auto& suggestion : placeSuggestions(queryParameter(request, "q").value_or(""))) {
+        suggestions.push_back(std::move(suggestion));
+      }
+      return jsonReply(http::status::ok, {{"suggestions", std::move(suggestions)}});
+    }
+    auto place = placeDetails(queryParameter(request, "placeId").value_or(""));
+    if (!place) return errorReply(http::status::not_found, texts::PLACE_NOT_FOUND);
+    return jsonReply(http::status::ok, {{"place", std::move(*place)}});
   }
 
   // /stores/{id}/publish-station[/{jobId}[/cancel]]

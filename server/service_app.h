@@ -25,6 +25,7 @@ struct ServiceConfig {
   Scheduler schedule;  // runs delayed work (a station job's end) on the server's thread
   std::string secretKey;  // 32 bytes (see secret_key.h); empty: a random key for this run
   bool objectStorage = true;  // false: image presign answers 503 "Object storage non configurato"
+  bool places = true;         // false: address search answers 503 "Places non configurato"
 };
 
 class ServiceApp {

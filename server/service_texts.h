@@ -48,6 +48,8 @@ inline constexpr std::string_view IMAGE_TOO_LARGE = "Immagine troppo grande (mas
 inline constexpr std::string_view IMAGE_NOT_BASE64 = "Immagine non valida: il contenuto non è in Base64";
 inline constexpr std::string_view UPLOAD_URL_INVALID = "Indirizzo di caricamento non valido o scaduto";
 inline constexpr std::string_view IMAGE_NOT_FOUND = "Immagine non trovata";
+inline constexpr std::string_view PLACES_OFF = "Places non configurato";
+inline constexpr std::string_view PLACE_NOT_FOUND = "Indirizzo non trovato";
 inline constexpr std::string_view INTERNAL_ERROR = "Errore interno del servizio";
 
 }  // namespace lumaro::server::texts
