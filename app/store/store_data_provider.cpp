@@ -427,10 +427,9 @@ QCoro::Task<boost::json::array> StoreDataProvider::commitOps(std::vector<store::
   }
   if (!self || !unavailable) co_return {};
   log_.append(kind + ": fallback PUT (ops non disponibile)", INFO);
-  if (snapshot_) {
-    const auto now = nowMs();
-    commitLocalEdit(localEdit ? localEdit(*snapshot_) : store::applySnapshotOpsLocal(*snapshot_, ops, now));
-  }
+  // Nothing loaded, nothing to save the action into: it must not look done.
+  if (!snapshot_) throw protocol::UserError(std::string(store::INVALID_SNAPSHOT_MESSAGE));
+  commitLocalEdit(localEdit ? localEdit(*snapshot_) : store::applySnapshotOpsLocal(*snapshot_, ops, nowMs()));
   auto flushing = flushSave();
   co_await std::move(flushing);
   co_return boost::json::array{};

@@ -337,6 +337,42 @@ TEST_F(StoreDataProviderTest, LeavingRightAfterAnEditSendsThePendingSnapshotOnce
   EXPECT_EQ(productIn(saved.snapshot, target.product.id)->price, "5,55 €");
 }
 
+TEST_F(StoreDataProviderTest, AFailedLoadShowsItsErrorAndOpensTheFrameSoItCanBeSeen) {
+  StoreDataProvider::Options options;
+  options.variant = LoadingVariant::frame;
+  StoreDataProvider provider({owner->client.api, network, owner->account, owner->log},
+                             "00000000-0000-0000-0000-000000000000", options);
+  bool unlocked = false;
+  QObject::connect(&provider, &StoreDataProvider::unlockFrameRequested, [&] { unlocked = true; });
+  EXPECT_EQ(provider.loadingMessage(), "Caricamento negozio…");
+  ASSERT_TRUE(waitUntil([&] { return provider.bootState() == "error"; }));
+  EXPECT_FALSE(provider.bootError().isEmpty());
+  EXPECT_EQ(provider.loadingMessage(), provider.bootError());
+  EXPECT_TRUE(owner->logged("Boot fallito: " + provider.bootError()));
+  EXPECT_TRUE(unlocked);
+  EXPECT_FALSE(provider.showWorkspace());
+  EXPECT_THROW(awaitTask(provider.deleteProducts({"p1"})), std::exception);
+}
+
+TEST_F(StoreDataProviderTest, TheWorkspaceShowsAfterTheFadeOrInTheOpenFrame) {
+  StoreDataProvider::Options options;  // full window, motion allowed: the loading card fades first
+  StoreDataProvider provider({owner->client.api, network, owner->account, owner->log}, owner->storeId(), options);
+  ASSERT_TRUE(waitUntil([&] { return provider.bootState() == "ready"; }));
+  EXPECT_EQ(provider.bootPhase(), "bg-fade");
+  EXPECT_FALSE(provider.showWorkspace());
+  ASSERT_TRUE(waitUntil([&] { return provider.showWorkspace(); }));
+  EXPECT_EQ(provider.bootPhase(), "app");
+  EXPECT_EQ(owner->account.storeName(), SHARED_STORE);
+
+  options.variant = LoadingVariant::frame;
+  StoreDataProvider framed({owner->client.api, network, owner->account, owner->log}, owner->storeId(), options);
+  ASSERT_TRUE(waitUntil([&] { return framed.bootState() == "ready"; }));
+  EXPECT_EQ(framed.bootPhase(), "app");
+  EXPECT_FALSE(framed.showWorkspace());
+  framed.setFrameReady(true);
+  EXPECT_TRUE(framed.showWorkspace());
+}
+
 TEST(StoreDataProviderServiceTest, WithoutAnOperationsEndpointActionsFallBackToASave) {
   testing::RunningService service({"--no-ops"});
   QNetworkAccessManager network;
