@@ -16,6 +16,7 @@
 #include "core/store/snapshot_json.h"
 #include "core/store/snapshot_reader.h"
 #include "server/credentials.h"
+#include "server/design_preview.h"
 #include "server/event_hub.h"
 #include "server/http_json.h"
 #include "server/integration_api.h"
@@ -188,6 +189,10 @@ struct ServiceApp::Impl {
     if (parts.size() >= 3 && parts[0] == "stores" && parts[2] == "publish-station") {
       return routeStation(request, parts);
     }
+    if (parts.size() == 5 && parts[0] == "stores" && parts[2] == "design-templates" && parts[4] == "preview") {
+      if (!allow({http::verb::get})) return notAllowed("GET");
+      return withStore(request, parts[1], [&](const UserRecord&, StoreAccess) { return designPreview(parts[1], parts[3]); });
+    }
     if (parts.size() >= 3 && parts[0] == "stores" && parts[2] == "documents") {
       return withStore(request, parts[1], [&](const UserRecord&, StoreAccess) {
         return documents.route(request, parts[1], {parts.begin() + 3, parts.end()});
@@ -225,6 +230,18 @@ struct ServiceApp::Impl {
       }
     }
     return errorReply(http::status::not_found, texts::NOT_FOUND);
+  }
+
+  HttpReply designPreview(const std::string& storeId, const std::string& designId) {
+    const auto stored = data.snapshot(storeId);
+    if (!stored) return errorReply(http::status::not_found, texts::STORE_NOT_FOUND);
+    const auto spec = previewSpec(readStoredSnapshot(storeId, *stored, now()), designId);
+    if (!spec) return errorReply(http::status::not_found, texts::DESIGN_NOT_FOUND);
+    HttpReply reply{HttpResponse{http::status::ok, 11}, {}};
+    reply.response.set(http::field::content_type, "image/png");
+    reply.response.set(http::field::cache_control, "private, max-age=300");
+    reply.response.body() = renderDesignPreview(*spec);
+    return reply;
   }
 
   // The session token is the client's business: the built-in gazetteer bills nobody.

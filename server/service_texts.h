@@ -50,6 +50,7 @@ inline constexpr std::string_view UPLOAD_URL_INVALID = "Indirizzo di caricamento
 inline constexpr std::string_view IMAGE_NOT_FOUND = "Immagine non trovata";
 inline constexpr std::string_view PLACES_OFF = "Places non configurato";
 inline constexpr std::string_view PLACE_NOT_FOUND = "Indirizzo non trovato";
+inline constexpr std::string_view DESIGN_NOT_FOUND = "Design non trovato";
 inline constexpr std::string_view INTERNAL_ERROR = "Errore interno del servizio";
 
 }  // namespace lumaro::server::texts
