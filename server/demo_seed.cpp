@@ -8,8 +8,14 @@
 #include "core/store/default_snapshot.h"
 #include "core/store/design_templates.h"
 #include "core/store/snapshot_json.h"
+#include "core/store/price.h"
+#include "server/catalogue_lookup.h"
 #include "server/credentials.h"
+#include "server/integration_data.h"
 #include "server/service_data.h"
+#include "server/simulated_station.h"
+#include "server/store_documents.h"
+#include "server/store_ops_batch.h"
 #include "server/store_writes.h"
 
 namespace lumaro::server {
@@ -77,6 +83,58 @@ std::vector<store::DeviceProfile> demoProfiles() {
   return {large, small};
 }
 
+constexpr std::size_t DEMO_QUEUED = 6;
+constexpr std::size_t DEMO_FAILING = 2;
+constexpr int DEMO_FAILURE_CODE = 10;
+
+// The queue of the store with the online station: the first labelled
+// products at 10 % less, sent to the queue; the last two labels answer the
+// simulated station with code 10 (see simulated_station.h), so the first
+// "Cambia" writes most labels and explains two failures.
+store::StoreSnapshot withDemoQueue(const store::StoreSnapshot& snapshot, std::int64_t nowMs) {
+  const CatalogueLookup catalogue(snapshot);
+  const auto changedAt = protocol::formatIso8601(nowMs);
+  std::vector<store::StoreOp> ops;
+  std::vector<store::StoreOp> failing;
+  for (const auto& tag : *snapshot.eslTags) {
+    if (ops.size() == 2 * DEMO_QUEUED) break;
+    const auto* entry = tag.productId && tag.id && tag.eslCode ? catalogue.byId(*tag.productId) : nullptr;
+    if (!entry || !entry->product->price) continue;
+    const auto& old = *entry->product->price;
+    const auto cents = store::applyPercentToCents(static_cast<double>(store::priceStringToCents(old)), -10);
+    boost::json::object patch{{"price", store::formatCentsForDisplay(cents)}, {"priceOriginal", old},
+                              {"priceChangedAt", changedAt}};
+    ops.emplace_back(store::ops::PatchProduct{*tag.productId, entry->repartoId, std::move(patch)});
+    ops.emplace_back(store::ops::EnqueuePrice{*tag.productId, cents});
+    if (ops.size() > 2 * (DEMO_QUEUED - DEMO_FAILING)) {
+      const auto code = simulatedFailingCode(*tag.eslCode, DEMO_FAILURE_CODE);
+      failing.emplace_back(store::ops::UpdateEslTag{*tag.id, {{"eslCode", code}}});
+    }
+  }
+  ops.insert(ops.end(), failing.begin(), failing.end());
+  return applyOpsBatch(snapshot, ops, nowMs).snapshot;
+}
+
+// Prices "pushed by the integration" for the operator to review: three products 5 % dearer.
+PendingReview demoReview(const store::StoreSnapshot& snapshot) {
+  PendingReview review{newUuid(), {}};
+  for (const auto& [repartoId, products] : snapshot.productsByReparto->entries()) {
+    for (const auto& product : *products) {
+      if (review.items.size() == 3) return review;
+      if (!product.ean || !product.price) continue;
+      const auto cents = store::applyPercentToCents(static_cast<double>(store::priceStringToCents(*product.price)), 5);
+      review.items.push_back({product.id, *product.ean, cents});
+    }
+  }
+  return review;
+}
+
+constexpr std::string_view DEMO_CONTRACT =
+    "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+    "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 595 842]/Contents 4 0 R/Resources<</Font<</F1 5 0 R>>>>>>endobj\n"
+    "4 0 obj<</Length 62>>stream\nBT /F1 18 Tf 72 760 Td (Contratto di servizio Lumaro - demo) Tj ET\nendstream endobj\n"
+    "5 0 obj<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n";
+
 }  // namespace
 
 bool seedDemoData(ServiceData& data, std::string_view password, std::int64_t nowMs) {
@@ -111,11 +169,19 @@ bool seedDemoData(ServiceData& data, std::string_view password, std::int64_t now
                                                  nowMs);
     snapshot.designTemplates = designs;
     snapshot.deviceProfiles = profiles;
+    const bool stationOnline = demo.meta.find(R"("stationRadio":"online")") != std::string_view::npos;
+    if (stationOnline) snapshot = withDemoQueue(snapshot, nowMs);
     const auto facts = snapshotFacts(snapshot);
     record.tagCount = facts.tagCount;
     record.productCount = facts.productCount;
     data.insertStore(record, store::writeSnapshotText(snapshot));
     if (demo.operatorIsMember) data.addMember(record.id, member.id);
+    if (stationOnline) {
+      insertStoreDocument(data.db(), record.id, "Contratto di servizio Lumaro.pdf", "application/pdf", DEMO_CONTRACT,
+                          createdAt);
+    } else if (demo.operatorIsMember) {
+      IntegrationData(data.db()).saveReview(record.id, demoReview(snapshot), createdAt);
+    }
   }
   transaction.commit();
   return true;

@@ -71,21 +71,27 @@ HttpReply IntegrationApi::status(const std::string& storeId, const std::string* 
 }
 
 HttpReply IntegrationApi::createToken(const std::string& storeId, bool rotate) {
-  const auto now = protocol::formatIso8601(context_.nowMs());
   Database::Transaction transaction(context_.data.db());
   const auto existing = integration_.token(storeId);
   if (rotate && !existing) return errorReply(http::status::not_found, texts::NO_TOKEN);
   if (!rotate && existing) return errorReply(http::status::conflict, texts::TOKEN_EXISTS);
-  const auto token = newIntegrationToken();
+  const auto token = issueToken(storeId, existing);
+  transaction.commit();
+  return status(storeId, &token);
+}
+
+std::string IntegrationApi::issueToken(const std::string& storeId,
+                                       const std::optional<IntegrationTokenRecord>& replaced) {
+  const auto now = protocol::formatIso8601(context_.nowMs());
+  auto token = newIntegrationToken();
   IntegrationTokenRecord record{tokenHash(token), cipher_.seal(token), token.substr(0, TOKEN_PREFIX_LENGTH), now,
                                 std::nullopt,     std::nullopt,        std::nullopt};
-  if (rotate) {
-    record.createdAt = existing->createdAt;
+  if (replaced) {
+    record.createdAt = replaced->createdAt;
     record.rotatedAt = now;
   }
   integration_.saveToken(storeId, record);
-  transaction.commit();
-  return status(storeId, &token);
+  return token;
 }
 
 HttpReply IntegrationApi::revealToken(const std::string& storeId) {

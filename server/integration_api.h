@@ -3,6 +3,7 @@
 // revoke) and the pending price review (read, approve, reject).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ std::string newIntegrationToken();
 class IntegrationApi {
  public:
   IntegrationApi(ServiceContext& context, IntegrationData& integration, const TokenCipher& cipher);
+
+  // A new token for the store, replacing any (a replacement keeps the
+  // creation time and counts as a rotation). Call inside a transaction.
+  std::string issueToken(const std::string& storeId, const std::optional<IntegrationTokenRecord>& replaced);
 
   // `rest`: the path after ".../integration". The caller checked the user's access to the store.
   HttpReply route(const HttpRequest& request, const std::string& userId, const std::string& storeId,

@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
       const auto nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                              std::chrono::system_clock::now().time_since_epoch())
                              .count();
-      seeded = seedDemoData(app.data(), options.demoPassword, nowMs);
+      seeded = app.seedDemo(options.demoPassword, nowMs);
     }
     const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(options.listenHost), options.listenPort);
     HttpServer server(io, endpoint, [&app](const HttpRequest& request) { return app.handle(request); }, std::cerr);

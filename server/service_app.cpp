@@ -16,6 +16,7 @@
 #include "core/store/snapshot_json.h"
 #include "core/store/snapshot_reader.h"
 #include "server/credentials.h"
+#include "server/demo_seed.h"
 #include "server/design_preview.h"
 #include "server/event_hub.h"
 #include "server/http_json.h"
@@ -562,6 +563,18 @@ HttpReply ServiceApp::handle(const HttpRequest& request) {
     impl_->log << "internal error: " << error.what() << '\n';
     return errorReply(http::status::internal_server_error, texts::INTERNAL_ERROR);
   }
+}
+
+bool ServiceApp::seedDemo(std::string_view password, std::int64_t nowMs) {
+  if (!seedDemoData(impl_->data, password, nowMs)) return false;
+  const auto owner = impl_->data.userByUsername(std::string(DEMO_OWNER_USERNAME));
+  for (const auto& store : impl_->data.storesOf(owner->id)) {
+    if (store.metaJson.find(R"("stationRadio":"online")") == std::string::npos) continue;
+    Database::Transaction transaction(impl_->data.db());
+    impl_->integrationApi.issueToken(store.id, std::nullopt);
+    transaction.commit();
+  }
+  return true;
 }
 
 void ServiceApp::setPublicUrl(std::string url) { impl_->media.setPublicUrl(std::move(url)); }

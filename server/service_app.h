@@ -36,6 +36,10 @@ class ServiceApp {
   // Runs on the server's thread; never throws.
   HttpReply handle(const HttpRequest& request);
 
+  // The demo data (see demo_seed.h) and, when it was created now, an
+  // integration token for the store with the online station. Returns whether it created the data.
+  bool seedDemo(std::string_view password, std::int64_t nowMs);
+
   // The address clients reach the service at (for image URLs); set once the port is known.
   void setPublicUrl(std::string url);
 

@@ -20,6 +20,10 @@ std::optional<int> simulatedWriteError(std::string_view eslCode) {
   return code;
 }
 
+std::string simulatedFailingCode(std::string_view eslCode, int errorCode) {
+  return std::string(eslCode) + "-E" + std::to_string(errorCode);
+}
+
 std::vector<StationWrite> planStationWrites(const store::StoreSnapshot& snapshot) {
   std::vector<StationWrite> writes;
   if (!snapshot.enqueuedPrices) return writes;

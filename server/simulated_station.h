@@ -25,6 +25,9 @@ inline constexpr std::string_view NO_LABEL_MESSAGE = "Nessuna etichetta associat
 // The error code that the device code asks for, or none when the label is written.
 std::optional<int> simulatedWriteError(std::string_view eslCode);
 
+// The device code that makes the label fail with `errorCode` (demos and tests set labels up with it).
+std::string simulatedFailingCode(std::string_view eslCode, int errorCode);
+
 struct StationFailure {
   std::string eslCode;
   std::optional<int> errorCode;

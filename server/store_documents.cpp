@@ -91,6 +91,17 @@ std::string attachmentDisposition(std::string_view fileName) {
   return "attachment; filename=\"" + ascii + "\"; filename*=UTF-8''" + encoded;
 }
 
+std::string insertStoreDocument(Database& db, const std::string& storeId, const std::string& fileName,
+                                const std::string& contentType, std::string_view bytes, const std::string& createdAt) {
+  const auto id = newUuid();
+  auto insert = db.prepare(
+      "INSERT INTO store_documents (id, store_id, file_name, content_type, created_at, bytes) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+  insert.bind(1, id).bind(2, storeId).bind(3, fileName).bind(4, contentType).bind(5, createdAt).bindBlob(6, bytes);
+  insert.run();
+  return id;
+}
+
 StoreDocuments::StoreDocuments(ServiceContext& context) : context_(context), db_(context.data.db()) { db_.exec(SCHEMA); }
 
 HttpReply StoreDocuments::route(const HttpRequest& request, const std::string& storeId,
@@ -133,7 +144,6 @@ HttpReply StoreDocuments::create(const HttpRequest& request, const std::string& 
   if (!bytes) return errorReply(http::status::bad_request, texts::DOCUMENT_NOT_BASE64);
   if (bytes->size() > MAX_DOCUMENT_BYTES) return errorReply(http::status::payload_too_large, texts::DOCUMENT_TOO_LARGE);
 
-  const auto id = newUuid();
   const auto fileName = safeFileName(*name);
   const auto createdAt = protocol::formatIso8601(context_.nowMs());
   Database::Transaction transaction(db_);
@@ -143,12 +153,8 @@ HttpReply StoreDocuments::create(const HttpRequest& request, const std::string& 
   if (static_cast<std::size_t>(count.integer(0)) >= MAX_DOCUMENTS) {
     return errorReply(http::status::conflict, texts::TOO_MANY_DOCUMENTS);
   }
-  auto insert = db_.prepare(
-      "INSERT INTO store_documents (id, store_id, file_name, content_type, created_at, bytes) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-  insert.bind(1, id).bind(2, storeId).bind(3, fileName).bind(4, safeContentType(stringMember(object, "contentType")));
-  insert.bind(5, createdAt).bindBlob(6, *bytes);
-  insert.run();
+  const auto id =
+      insertStoreDocument(db_, storeId, fileName, safeContentType(stringMember(object, "contentType")), *bytes, createdAt);
   transaction.commit();
   return jsonReply(http::status::created,
                    {{"document", {{"id", id}, {"fileName", fileName}, {"createdAt", createdAt}}}});

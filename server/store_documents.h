@@ -25,6 +25,11 @@ std::string safeFileName(std::string_view name);
 // ASCII fallback for older readers.
 std::string attachmentDisposition(std::string_view fileName);
 
+// Stores a document (the name already made safe) and returns its id. The
+// documents table must exist (a StoreDocuments was made on the database).
+std::string insertStoreDocument(Database& db, const std::string& storeId, const std::string& fileName,
+                                const std::string& contentType, std::string_view bytes, const std::string& createdAt);
+
 class StoreDocuments {
  public:
   StoreDocuments(ServiceContext& context);

@@ -290,6 +290,31 @@ TEST_F(IntegrationTest, RejectingAReviewDropsItAndLeavesTheCatalogue) {
   EXPECT_EQ(productById(text(first, "id")).at("price"), first.at("price"));
 }
 
+TEST(IntegrationDemoData, TheDemoHasATokenAReviewAndAContract) {
+  TempDir dir;
+  RunningService service(dir.path());
+  ASSERT_TRUE(service.app().seedDemo(PASSWORD, 1'765'800'000'000));
+  EXPECT_FALSE(service.app().seedDemo(PASSWORD, 1'765'800'000'000));  // once only
+  Client owner(service.port());
+  ASSERT_EQ(owner.login("demo", PASSWORD).status, 200);
+  const auto milano = "/stores/" + storeIdIn(owner, "Milano");
+  const auto torino = "/stores/" + storeIdIn(owner, "Torino");
+  EXPECT_EQ(owner.send(http::verb::get, milano + "/integration")["hasToken"], true);
+  const auto token = owner.send(http::verb::post, milano + "/integration/token/reveal").str("token");
+  Client partner(service.port());
+  EXPECT_EQ(partner.sendTo(http::verb::get, "/v1/integration" + milano + "/health", std::nullopt,
+                           {{"X-Lumaro-Key", token}}).status,
+            200);
+  const auto review = owner.send(http::verb::get, torino + "/integration/price-reviews/pending");
+  EXPECT_EQ(review["pending"].at("items").as_array().size(), 3u);
+  EXPECT_TRUE(owner.send(http::verb::get, milano + "/integration/price-reviews/pending")["pending"].is_null());
+  const auto documents = owner.send(http::verb::get, milano + "/documents")["documents"].as_array();
+  ASSERT_EQ(documents.size(), 1u);
+  const auto file = owner.send(http::verb::get, milano + "/documents/" +
+                                                    std::string(documents[0].at("id").as_string()) + "/file");
+  EXPECT_TRUE(file.text.starts_with("%PDF-1.4"));
+}
+
 TEST_F(IntegrationTest, TheOpenApiDocumentIsServedAndNamesEveryRoute) {
   Client anyone(service.port());
   const auto answer = anyone.sendTo(http::verb::get, "/v1/integration/openapi.yaml", std::nullopt, {});

@@ -18,6 +18,18 @@ constexpr const char* PASSWORD = "segreto-demo-1";
 constexpr std::int64_t STEP_MS = 1000;
 constexpr std::int64_t START_MS = 1'765'900'000'000;
 
+// Empties the store's queue (the demo data fills it), so a test sets up its own.
+void clearQueue(Client& owner, const std::string& storeId) {
+  const auto loaded = owner.send(http::verb::get, "/stores/" + storeId);
+  json::array ops;
+  if (const auto* queue = loaded["snapshot"].as_object().if_contains("enqueuedPrices")) {
+    for (const auto& [productId, cents] : queue->as_object()) {
+      ops.push_back(json::object{{"op", "dequeuePrice"}, {"productId", productId}});
+    }
+  }
+  ASSERT_EQ(owner.send(http::verb::post, "/stores/" + storeId + "/ops", json::value{{"ops", ops}}).status, 200);
+}
+
 TEST(SimulatedStation, TheDeviceCodeSuffixDecidesTheFailure) {
   const std::vector<std::pair<std::string_view, std::optional<int>>> cases{
       {"ESL-0042", std::nullopt}, {"ESL-0042-E10", 10},     {"esl-7-e1", 1},          {"A-E201", 201},
@@ -44,6 +56,7 @@ class StationJobsTest : public ::testing::Test {
     ASSERT_TRUE(seedDemoData(service.app().data(), PASSWORD, START_MS));
     ASSERT_EQ(owner.login("demo", PASSWORD).status, 200);
     storeId = storeIdIn(owner, "Milano");
+    clearQueue(owner, storeId);
     json::array ops;
     const auto start = snapshot();
     for (const auto& tag : start.at("eslTags").as_array()) {
@@ -52,7 +65,7 @@ class StationJobsTest : public ::testing::Test {
       productIds.emplace_back(productId.as_string());
       ops.push_back(json::object{{"op", "enqueuePrice"}, {"productId", productId}, {"cents", 199}});
       if (productIds.size() == 3) {
-        failingCode = std::string(tag.at("eslCode").as_string()) + "-E10";
+        failingCode = simulatedFailingCode(tag.at("eslCode").as_string(), 10);
         ops.push_back(json::object{{"op", "updateEslTag"}, {"tagId", tag.at("id")}, {"patch", {{"eslCode", failingCode}}}});
       }
     }
@@ -143,6 +156,28 @@ TEST_F(StationJobsTest, AJobRunsThePhasesWritesTheLabelsAndLeavesTheFailedOneQue
   EXPECT_EQ(owner.send(http::verb::get, "/me")["hubStats"].at("syncCount"), 2);
 }
 
+TEST(StationJobsOnTheDemoData, TheFirstWriteInTheDemoStoreFailsTwoLabelsWithCode10) {
+  TempDir dir;
+  auto clock = std::make_shared<std::atomic<std::int64_t>>(START_MS);
+  RunningService service{dir.path(), ServiceConfig{.databasePath = {},
+                                                   .nowMs = [clock] { return clock->load(); },
+                                                   .stationStepMs = STEP_MS}};
+  ASSERT_TRUE(service.app().seedDemo(PASSWORD, START_MS));
+  Client owner(service.port());
+  ASSERT_EQ(owner.login("demo", PASSWORD).status, 200);
+  const auto storeId = storeIdIn(owner, "Milano");
+  const auto started = owner.send(http::verb::post, "/stores/" + storeId + "/publish-station", "{}");
+  ASSERT_EQ(started.status, 200) << started.text;
+  clock->store(START_MS + 5 * STEP_MS);
+  const auto job = owner.send(http::verb::get, "/stores/" + storeId + "/publish-station/" + started.str("jobId"));
+  EXPECT_EQ(job.str("status"), "done");
+  EXPECT_EQ(job["okProductIds"].as_array().size(), 4u);
+  ASSERT_EQ(job["failures"].as_array().size(), 2u);
+  for (const auto& failure : job["failures"].as_array()) EXPECT_EQ(failure.at("errorCode"), 10);
+  const auto queue = owner.send(http::verb::get, "/stores/" + storeId)["snapshot"].at("enqueuedPrices");
+  EXPECT_EQ(queue.as_object().size(), 2u);
+}
+
 TEST_F(StationJobsTest, CancelEndsTheJobAndKeepsTheUnwrittenQueue) {
   const auto jobId = start();
   clock->store(START_MS + 1500);
@@ -192,6 +227,7 @@ TEST(StationJobsOnTheRealClock, AJobEndsByItselfWithoutBeingPolled) {
   Client owner(service.port());
   ASSERT_EQ(owner.login("demo", PASSWORD).status, 200);
   const auto storeId = storeIdIn(owner, "Milano");
+  clearQueue(owner, storeId);
   const auto loaded = owner.send(http::verb::get, "/stores/" + storeId);
   const auto& tag = loaded["snapshot"].at("eslTags").at(0);
   const json::array ops{json::object{{"op", "enqueuePrice"}, {"productId", tag.at("productId")}, {"cents", 250}}};

@@ -91,7 +91,7 @@ TEST_F(StoreDocumentsTest, LimitsAndBadUploadsAreRefusedWithTheirMessages) {
   EXPECT_EQ(sixth.str("error"), "Puoi caricare al massimo 5 documenti");
   EXPECT_EQ(owner.send(http::verb::get, path)["documents"].as_array().size(), 5u);
 
-  const auto otherPath = "/stores/" + storeIdIn(owner, "Milano") + "/documents";
+  const auto otherPath = "/stores/" + storeIdIn(owner, "Torino") + "/documents";
   const auto send = [&](const json::value& body) { return owner.send(http::verb::post, otherPath, body); };
   const auto tooLarge = send(json::value{{"fileName", "grande.pdf"}, {"fileBase64", toBase64(std::string(MAX_DOCUMENT_BYTES + 1, 'a'))}});
   EXPECT_EQ(tooLarge.status, 413);
