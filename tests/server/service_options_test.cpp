@@ -98,6 +98,65 @@ INSTANTIATE_TEST_SUITE_P(
                                false, "lumaro-demo", true}),
     [](const auto& info) { return info.param.name; });
 
+struct FeatureCase {
+  std::string name;
+  std::vector<std::string_view> args;
+  std::map<std::string, std::string> environment;
+  Action action;
+  bool objectStorage = true;
+  bool places = true;
+  std::int64_t stationStepMs = DEFAULT_STATION_STEP_MS;
+  std::optional<std::string> secretKeyHex;
+  std::optional<std::string> publicUrl;
+};
+
+class ParseFeatureOptions : public ::testing::TestWithParam<FeatureCase> {};
+
+TEST_P(ParseFeatureOptions, ReadsTheFeatureSettings) {
+  const auto& c = GetParam();
+  const auto options = parseServiceOptions(c.args, [&](const char* name) -> std::optional<std::string> {
+    const auto it = c.environment.find(name);
+    return it == c.environment.end() ? std::nullopt : std::optional<std::string>(it->second);
+  });
+  ASSERT_EQ(options.action, c.action) << options.message;
+  if (c.action != Action::Serve) return;
+  EXPECT_EQ(options.objectStorage, c.objectStorage);
+  EXPECT_EQ(options.places, c.places);
+  EXPECT_EQ(options.stationStepMs, c.stationStepMs);
+  EXPECT_EQ(options.secretKeyHex, c.secretKeyHex);
+  EXPECT_EQ(options.publicUrl, c.publicUrl);
+}
+
+const std::string KEY(64, 'a');
+const std::string NOT_HEX(64, 'z');
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParseFeatureOptions,
+    ::testing::Values(
+        FeatureCase{"defaults", {}, {}, Action::Serve},
+        FeatureCase{"flags",
+                    {"--no-object-storage", "--no-places", "--station-step-ms", "40", "--secret-key", KEY,
+                     "--public-url", "https://svc.example/"},
+                    {},
+                    Action::Serve, false, false, 40, KEY, "https://svc.example"},
+        FeatureCase{"environment",
+                    {},
+                    {{"LUMARO_SERVICE_NO_OBJECT_STORAGE", "1"},
+                     {"LUMARO_SERVICE_NO_PLACES", "yes"},
+                     {"LUMARO_SERVICE_STATION_STEP_MS", "250"},
+                     {"LUMARO_SERVICE_SECRET_KEY", KEY},
+                     {"LUMARO_SERVICE_PUBLIC_URL", "http://10.0.0.2:8787"}},
+                    Action::Serve, false, false, 250, KEY, "http://10.0.0.2:8787"},
+        FeatureCase{"flagBeatsEnvironment", {"--station-step-ms=5"}, {{"LUMARO_SERVICE_STATION_STEP_MS", "250"}},
+                    Action::Serve, true, true, 5},
+        FeatureCase{"stepNotNumber", {"--station-step-ms", "fast"}, {}, Action::Fail},
+        FeatureCase{"stepZero", {"--station-step-ms", "0"}, {}, Action::Fail},
+        FeatureCase{"badStepEnvironment", {}, {{"LUMARO_SERVICE_STATION_STEP_MS", "-3"}}, Action::Fail},
+        FeatureCase{"keyTooShort", {"--secret-key", "abcd"}, {}, Action::Fail},
+        FeatureCase{"keyNotHex", {"--secret-key", NOT_HEX}, {}, Action::Fail},
+        FeatureCase{"publicUrlMissing", {"--public-url"}, {}, Action::Fail}),
+    [](const auto& info) { return info.param.name; });
+
 TEST(ParseServiceOptionsFailures, DemoPasswordNeedsAValue) {
   const auto options = parseServiceOptions({"--demo-password"}, [](const char*) { return std::nullopt; });
   EXPECT_EQ(options.action, Action::Fail);
