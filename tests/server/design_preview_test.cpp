@@ -2,7 +2,6 @@
 
 #include <set>
 
-#include "server/demo_seed.h"
 #include "server/design_preview.h"
 #include "server/png_image.h"
 #include "service_harness.h"
@@ -10,8 +9,6 @@
 namespace lumaro::server {
 namespace {
 using namespace lumaro::server::testing;
-
-constexpr const char* PASSWORD = "segreto-demo-1";
 
 std::uint32_t bigEndian(const std::string& bytes, std::size_t at) {
   std::uint32_t value = 0;
@@ -58,9 +55,8 @@ TEST(PngImage, WritesAPaletteImageWithItsRowsAndChecksums) {
 TEST(DesignPreviews, ServedAtTheTagTypesSize) {
   TempDir dir;
   RunningService service(dir.path());
-  ASSERT_TRUE(seedDemoData(service.app().data(), PASSWORD, 1'765'800'000'000));
   Client owner(service.port());
-  ASSERT_EQ(owner.login("demo", PASSWORD).status, 200);
+  signInDemoOwner(service, owner);
   const auto path = "/stores/" + storeIdIn(owner, "Milano") + "/design-templates/";
   const std::vector<std::tuple<std::string, std::uint32_t, std::uint32_t>> designs{
       {"design-35-product", 384, 184}, {"design-35-promo", 384, 184}, {"design-29-product", 296, 128},

@@ -2,7 +2,6 @@
 
 #include <boost/json/object.hpp>
 
-#include "server/demo_seed.h"
 #include "server/service_data.h"
 #include "service_harness.h"
 
@@ -10,8 +9,6 @@ namespace lumaro::server {
 namespace {
 using namespace lumaro::server::testing;
 namespace json = boost::json;
-
-constexpr const char* PASSWORD = "segreto-demo-1";
 
 // The Bologna demo store, its owner, and the first two products of its catalogue.
 class IntegrationTest : public ::testing::Test {
@@ -25,8 +22,7 @@ class IntegrationTest : public ::testing::Test {
   json::object second;
 
   void SetUp() override {
-    ASSERT_TRUE(seedDemoData(service.app().data(), PASSWORD, 1'765'800'000'000));
-    ASSERT_EQ(owner.login("demo", PASSWORD).status, 200);
+    signInDemoOwner(service, owner);
     storeId = storeIdIn(owner, "Bologna");
     otherStoreId = storeIdIn(owner, "Firenze");
     const auto snap = snapshot();
@@ -293,10 +289,9 @@ TEST_F(IntegrationTest, RejectingAReviewDropsItAndLeavesTheCatalogue) {
 TEST(IntegrationDemoData, TheDemoHasATokenAReviewAndAContract) {
   TempDir dir;
   RunningService service(dir.path());
-  ASSERT_TRUE(service.app().seedDemo(PASSWORD, 1'765'800'000'000));
-  EXPECT_FALSE(service.app().seedDemo(PASSWORD, 1'765'800'000'000));  // once only
   Client owner(service.port());
-  ASSERT_EQ(owner.login("demo", PASSWORD).status, 200);
+  signInDemoOwner(service, owner);
+  EXPECT_FALSE(service.app().seedDemo(DEMO_PASSWORD, DEMO_SEEDED_AT));  // once only
   const auto milano = "/stores/" + storeIdIn(owner, "Milano");
   const auto torino = "/stores/" + storeIdIn(owner, "Torino");
   EXPECT_EQ(owner.send(http::verb::get, milano + "/integration")["hasToken"], true);

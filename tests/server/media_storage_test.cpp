@@ -3,7 +3,6 @@
 #include <atomic>
 #include <boost/json/object.hpp>
 
-#include "server/demo_seed.h"
 #include "server/media_storage.h"
 #include "service_harness.h"
 
@@ -12,7 +11,6 @@ namespace {
 using namespace lumaro::server::testing;
 namespace json = boost::json;
 
-constexpr const char* PASSWORD = "segreto-demo-1";
 constexpr std::int64_t START_MS = 1'765'900'000'000;
 const std::string JPEG = std::string("\xFF\xD8\xFF\xE0", 4) + std::string(1000, 'j') + "\xFF\xD9";
 
@@ -29,9 +27,8 @@ class MediaTest : public ::testing::Test {
     service = std::make_unique<RunningService>(
         dir.path(), ServiceConfig{.databasePath = {}, .nowMs = [clock = clock] { return clock->load(); },
                                   .objectStorage = objectStorage});
-    ASSERT_TRUE(seedDemoData(service->app().data(), PASSWORD, START_MS));
     owner = std::make_unique<Client>(service->port());
-    ASSERT_EQ(owner->login("demo", PASSWORD).status, 200);
+    signInDemoOwner(*service, *owner, START_MS);
     storeId = storeIdIn(*owner, "Milano");
   }
 

@@ -3,7 +3,6 @@
 #include <boost/json/object.hpp>
 #include <set>
 
-#include "server/demo_seed.h"
 #include "server/place_search.h"
 #include "server/places_gazetteer.h"
 #include "service_harness.h"
@@ -12,8 +11,6 @@ namespace lumaro::server {
 namespace {
 using namespace lumaro::server::testing;
 namespace json = boost::json;
-
-constexpr const char* PASSWORD = "segreto-demo-1";
 
 TEST(PlaceSearch, FoldingIgnoresCaseAccentsAndApostrophes) {
   const std::vector<std::pair<std::string, std::string>> cases{
@@ -72,9 +69,8 @@ TEST(PlacesOverHttp, SearchAndDetailsAndTheSwitchedOffService) {
   for (const bool enabled : {true, false}) {
     TempDir dir;
     RunningService service{dir.path(), ServiceConfig{.databasePath = {}, .places = enabled}};
-    ASSERT_TRUE(seedDemoData(service.app().data(), PASSWORD, 1'765'800'000'000));
     Client owner(service.port());
-    ASSERT_EQ(owner.login("demo", PASSWORD).status, 200);
+    signInDemoOwner(service, owner);
     const auto found = owner.send(http::verb::get, "/places/autocomplete?q=Via+Roma+1%2C+Forl%C3%AC&sessionToken=abc");
     const auto details = owner.send(http::verb::get, "/places/details?placeId=forli-fc%3AVia%20Roma%201&sessionToken=abc");
     if (!enabled) {

@@ -159,6 +159,15 @@ class Client {
   boost::beast::flat_buffer buffer_;
 };
 
+inline constexpr const char* DEMO_PASSWORD = "segreto-demo-1";
+inline constexpr std::int64_t DEMO_SEEDED_AT = 1'765'800'000'000;
+
+// Seeds the demo data (with its integration token) and signs the demo owner in.
+inline void signInDemoOwner(RunningService& service, Client& owner, std::int64_t seededAt = DEMO_SEEDED_AT) {
+  ASSERT_TRUE(service.app().seedDemo(DEMO_PASSWORD, seededAt));
+  ASSERT_EQ(owner.login("demo", DEMO_PASSWORD).status, 200);
+}
+
 // Standard Base64 with padding, as the program sends file contents.
 inline std::string toBase64(std::string_view bytes) {
   static constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

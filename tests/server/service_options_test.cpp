@@ -9,6 +9,13 @@ namespace {
 
 using Action = ServiceOptions::Action;
 
+ServiceOptions parseWith(const std::vector<std::string_view>& args, const std::map<std::string, std::string>& environment) {
+  return parseServiceOptions(args, [&](const char* name) -> std::optional<std::string> {
+    const auto it = environment.find(name);
+    return it == environment.end() ? std::nullopt : std::optional<std::string>(it->second);
+  });
+}
+
 struct OptionsCase {
   std::string name;
   std::vector<std::string_view> args;
@@ -23,10 +30,7 @@ class ParseServiceOptions : public ::testing::TestWithParam<OptionsCase> {};
 
 TEST_P(ParseServiceOptions, ReadsFlagsAndEnvironment) {
   const auto& c = GetParam();
-  const auto options = parseServiceOptions(c.args, [&](const char* name) -> std::optional<std::string> {
-    const auto it = c.environment.find(name);
-    return it == c.environment.end() ? std::nullopt : std::optional<std::string>(it->second);
-  });
+  const auto options = parseWith(c.args, c.environment);
   EXPECT_EQ(options.action, c.action) << options.message;
   if (c.action != Action::Serve) return;
   EXPECT_EQ(options.listenHost, c.host);
@@ -72,10 +76,7 @@ class ParseDemoAndOpsOptions : public ::testing::TestWithParam<DemoCase> {};
 
 TEST_P(ParseDemoAndOpsOptions, ReadsSwitchesAndThePassword) {
   const auto& c = GetParam();
-  const auto options = parseServiceOptions(c.args, [&](const char* name) -> std::optional<std::string> {
-    const auto it = c.environment.find(name);
-    return it == c.environment.end() ? std::nullopt : std::optional<std::string>(it->second);
-  });
+  const auto options = parseWith(c.args, c.environment);
   ASSERT_EQ(options.action, Action::Serve) << options.message;
   EXPECT_EQ(options.demo, c.demo);
   EXPECT_EQ(options.demoPassword, c.password);
@@ -114,10 +115,7 @@ class ParseFeatureOptions : public ::testing::TestWithParam<FeatureCase> {};
 
 TEST_P(ParseFeatureOptions, ReadsTheFeatureSettings) {
   const auto& c = GetParam();
-  const auto options = parseServiceOptions(c.args, [&](const char* name) -> std::optional<std::string> {
-    const auto it = c.environment.find(name);
-    return it == c.environment.end() ? std::nullopt : std::optional<std::string>(it->second);
-  });
+  const auto options = parseWith(c.args, c.environment);
   ASSERT_EQ(options.action, c.action) << options.message;
   if (c.action != Action::Serve) return;
   EXPECT_EQ(options.objectStorage, c.objectStorage);

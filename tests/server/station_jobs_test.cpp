@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "core/protocol/iso8601.h"
-#include "server/demo_seed.h"
 #include "server/simulated_station.h"
 #include "service_harness.h"
 
@@ -14,7 +13,6 @@ namespace {
 using namespace lumaro::server::testing;
 namespace json = boost::json;
 
-constexpr const char* PASSWORD = "segreto-demo-1";
 constexpr std::int64_t STEP_MS = 1000;
 constexpr std::int64_t START_MS = 1'765'900'000'000;
 
@@ -53,8 +51,7 @@ class StationJobsTest : public ::testing::Test {
   std::string failingCode;
 
   void SetUp() override {
-    ASSERT_TRUE(seedDemoData(service.app().data(), PASSWORD, START_MS));
-    ASSERT_EQ(owner.login("demo", PASSWORD).status, 200);
+    signInDemoOwner(service, owner, START_MS);
     storeId = storeIdIn(owner, "Milano");
     clearQueue(owner, storeId);
     json::array ops;
@@ -162,9 +159,8 @@ TEST(StationJobsOnTheDemoData, TheFirstWriteInTheDemoStoreFailsTwoLabelsWithCode
   RunningService service{dir.path(), ServiceConfig{.databasePath = {},
                                                    .nowMs = [clock] { return clock->load(); },
                                                    .stationStepMs = STEP_MS}};
-  ASSERT_TRUE(service.app().seedDemo(PASSWORD, START_MS));
   Client owner(service.port());
-  ASSERT_EQ(owner.login("demo", PASSWORD).status, 200);
+  signInDemoOwner(service, owner, START_MS);
   const auto storeId = storeIdIn(owner, "Milano");
   const auto started = owner.send(http::verb::post, "/stores/" + storeId + "/publish-station", "{}");
   ASSERT_EQ(started.status, 200) << started.text;
@@ -195,7 +191,7 @@ TEST_F(StationJobsTest, CancelEndsTheJobAndKeepsTheUnwrittenQueue) {
 
 TEST_F(StationJobsTest, StoresThatCannotWriteRefuseToStart) {
   Client member(service.port());
-  ASSERT_EQ(member.login("operatore", PASSWORD).status, 200);
+  ASSERT_EQ(member.login("operatore", DEMO_PASSWORD).status, 200);
   const std::vector<std::pair<std::string, std::string>> cases{
       {"Bologna", "Questo negozio non ha una Base Station"},
       {"Torino", "Base Station offline. Apri Devices → Base Station (Radio) o contatta Lumaro."}};
@@ -223,9 +219,8 @@ TEST_F(StationJobsTest, StoresThatCannotWriteRefuseToStart) {
 TEST(StationJobsOnTheRealClock, AJobEndsByItselfWithoutBeingPolled) {
   TempDir dir;
   RunningService service{dir.path(), ServiceConfig{.databasePath = {}, .stationStepMs = 10}};
-  ASSERT_TRUE(seedDemoData(service.app().data(), PASSWORD, START_MS));
   Client owner(service.port());
-  ASSERT_EQ(owner.login("demo", PASSWORD).status, 200);
+  signInDemoOwner(service, owner, START_MS);
   const auto storeId = storeIdIn(owner, "Milano");
   clearQueue(owner, storeId);
   const auto loaded = owner.send(http::verb::get, "/stores/" + storeId);

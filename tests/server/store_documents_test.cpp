@@ -2,7 +2,6 @@
 
 #include <boost/json/object.hpp>
 
-#include "server/demo_seed.h"
 #include "server/store_documents.h"
 #include "service_harness.h"
 
@@ -10,8 +9,6 @@ namespace lumaro::server {
 namespace {
 using namespace lumaro::server::testing;
 namespace json = boost::json;
-
-constexpr const char* PASSWORD = "segreto-demo-1";
 
 TEST(DocumentNames, NamesAreMadeSafeForStorageAndHeaders) {
   const std::vector<std::pair<std::string, std::string>> names{
@@ -35,8 +32,7 @@ class StoreDocumentsTest : public ::testing::Test {
   std::string path;
 
   void SetUp() override {
-    ASSERT_TRUE(seedDemoData(service.app().data(), PASSWORD, 1'765'800'000'000));
-    ASSERT_EQ(owner.login("demo", PASSWORD).status, 200);
+    signInDemoOwner(service, owner);
     storeId = storeIdIn(owner, "Firenze");
     path = "/stores/" + storeId + "/documents";
   }
