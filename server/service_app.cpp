@@ -141,8 +141,11 @@ struct ServiceApp::Impl {
     const auto target = request.target();
     const std::string_view path(target.data(), std::min(target.size(), target.find('?')));
     const auto segments = pathSegments(path);
-    if (segments.size() >= 2 && segments[0] == "v1" && segments[1] == "integration") {
-      return inbound.route(request, {segments.begin() + 2, segments.end()});
+    // The program's endpoint card joins its API base (which may end in /api)
+    // and "/v1/integration/…": the inbound API answers under both.
+    const std::size_t inboundAt = !segments.empty() && segments[0] == "api" ? 1 : 0;
+    if (segments.size() >= inboundAt + 2 && segments[inboundAt] == "v1" && segments[inboundAt + 1] == "integration") {
+      return inbound.route(request, {segments.begin() + static_cast<std::ptrdiff_t>(inboundAt) + 2, segments.end()});
     }
     if (!segments.empty() && segments[0] == "objects") {
       return media.routeObjects(request, {segments.begin() + 1, segments.end()});

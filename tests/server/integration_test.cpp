@@ -133,6 +133,10 @@ TEST_F(IntegrationTest, TheInboundApiTakesEitherHeaderAndRefusesOtherTokens) {
     if (status == 401) EXPECT_EQ(answer.str("error"), "Token mancante o non valido");
   }
   EXPECT_EQ(inbound(http::verb::get, "/health", bearer(token), std::nullopt, "no-such-store").status, 401);
+  // Also under the API base, as an endpoint built from a base ending in /api reaches it.
+  Client partner(service.port());
+  EXPECT_EQ(partner.sendTo(http::verb::get, "/api/v1/integration/stores/" + storeId + "/health", std::nullopt, key(token)).status,
+            200);
 
   const auto ean = text(first, "ean");
   const auto product = inbound(http::verb::get, "/products/" + ean, key(token));
