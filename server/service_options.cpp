@@ -25,6 +25,8 @@ bool isTrue(const std::optional<std::string>& value) {
   return value && (*value == "1" || *value == "true" || *value == "yes" || *value == "on");
 }
 
+constexpr std::int64_t MAX_STATION_STEP_MS = 3'600'000;  // an hour per phase is already no simulation
+
 std::optional<std::int64_t> positiveNumber(std::string_view text) {
   std::int64_t number = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
@@ -112,7 +114,7 @@ ServiceOptions parseServiceOptions(const std::vector<std::string_view>& args,
   }
   if (stepMs) {
     const auto number = positiveNumber(*stepMs);
-    if (!number) return failure("--station-step-ms: expected a positive number of milliseconds, got " + *stepMs);
+    if (!number || *number > MAX_STATION_STEP_MS) return failure("--station-step-ms: expected 1 to 3600000 milliseconds, got " + *stepMs);
     options.stationStepMs = *number;
   }
   if (options.secretKeyHex && !isSecretKeyHex(*options.secretKeyHex)) {

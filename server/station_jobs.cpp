@@ -74,7 +74,14 @@ std::variant<std::string, Refusal> StationJobs::start(const std::string& storeId
   const auto id = job.id;
   lastJobOf_.insert_or_assign(storeId, std::move(job));
   if (context_.schedule) {
-    context_.schedule(stepMs_ * static_cast<std::int64_t>(PHASES.size()) + 1, [this] { advanceAll(); });
+    context_.schedule(stepMs_ * static_cast<std::int64_t>(PHASES.size()) + 1, [this] {
+      // Off any request: a failure is logged, and the next look at the job tries again.
+      try {
+        advanceAll();
+      } catch (const std::exception& error) {
+        context_.log << "station jobs: " << error.what() << '\n';
+      }
+    });
   }
   return id;
 }
@@ -111,8 +118,11 @@ void StationJobs::advance(Job& job) {
 }
 
 void StationJobs::end(Job& job, std::optional<std::string> error) {
-  job.ended = true;
-  job.error = std::move(error);
+  // The job counts as ended once its effects are stored, so a failed write is tried again.
+  const auto finish = [&] {
+    job.ended = true;
+    job.error = std::move(error);
+  };
   std::vector<StationWrite> written;
   std::int64_t labels = 0;
   for (std::size_t i = 0; i < job.reported; ++i) {
@@ -120,7 +130,7 @@ void StationJobs::end(Job& job, std::optional<std::string> error) {
     labels += static_cast<std::int64_t>(job.writes[i].eslCodes.size());
     written.push_back(job.writes[i]);
   }
-  if (written.empty()) return;
+  if (written.empty()) return finish();
 
   auto& data = context_.data;
   const auto now = context_.nowMs();
@@ -132,6 +142,7 @@ void StationJobs::end(Job& job, std::optional<std::string> error) {
     if (!ops.empty()) commit = writeStoreOps(data, job.storeId, *stored, ops, now);
   }
   transaction.commit();
+  finish();
   if (commit) context_.hub.publish(commitEvent(job.storeId, job.userId, std::move(*commit)));
 }
 

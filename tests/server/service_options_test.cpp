@@ -149,6 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Action::Serve, true, true, 5},
         FeatureCase{"stepNotNumber", {"--station-step-ms", "fast"}, {}, Action::Fail},
         FeatureCase{"stepZero", {"--station-step-ms", "0"}, {}, Action::Fail},
+        FeatureCase{"stepLongest", {"--station-step-ms", "3600000"}, {}, Action::Serve, true, true, 3'600'000},
+        FeatureCase{"stepTooLong", {"--station-step-ms", "3600001"}, {}, Action::Fail},
         FeatureCase{"badStepEnvironment", {}, {{"LUMARO_SERVICE_STATION_STEP_MS", "-3"}}, Action::Fail},
         FeatureCase{"keyTooShort", {"--secret-key", "abcd"}, {}, Action::Fail},
         FeatureCase{"keyNotHex", {"--secret-key", NOT_HEX}, {}, Action::Fail},
