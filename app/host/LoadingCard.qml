@@ -3,16 +3,20 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 
 // A spinner and a message while something loads; with an error, the brand,
-// the error text and, when given, "Riprova".
+// the message when there is one, the error text and, when given, "Riprova".
+// Full-window it may fade to the workspace's light background.
 Rectangle {
     id: card
 
     property string message
     property string errorText
     property bool canRetry: false
+    property bool fadeToLight: false
+    property bool reducedMotion: false
     signal retryRequested()
 
-    color: Theme.pageBackground
+    color: fadeToLight ? Theme.cardBackground : Theme.pageBackground
+    Behavior on color { ColorAnimation { duration: card.reducedMotion ? 0 : 500 } }
 
     ColumnLayout {
         anchors.centerIn: parent
@@ -35,6 +39,16 @@ Rectangle {
         Label {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
+            visible: card.errorText !== "" && card.message !== ""
+            wrapMode: Text.Wrap
+            text: card.message
+            font.pixelSize: 17
+            font.weight: Font.DemiBold
+            color: Theme.ink
+        }
+        Label {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: card.errorText !== "" ? card.errorText : card.message
             font.pixelSize: 15
@@ -44,6 +58,7 @@ Rectangle {
             Layout.alignment: Qt.AlignHCenter
             visible: card.errorText !== "" && card.canRetry
             text: "Riprova"
+            Accessible.name: text
             onClicked: card.retryRequested()
         }
     }

@@ -70,6 +70,11 @@ QString AccountState::userAvatar() const {
   return user_ ? qs(protocol::resolveUserAvatar(*user_)) : qs(protocol::generateAbstractAvatar("guest"));
 }
 
+QString AccountState::userFirstName() const {
+  if (!user_) return {};
+  return qs(user_->name).simplified().section(QLatin1Char(' '), 0, 0);
+}
+
 QVariantList AccountState::storesList() const {
   QVariantList list;
   for (const auto& store : stores_) list.append(storeMap(store));
@@ -427,6 +432,36 @@ QCoro::Task<void> AccountState::exitStore(bool discard) {
   } catch (const std::exception& error) {
     qCInfo(lcService) << "refresh after leaving the store failed:" << error.what();
   }
+}
+
+void AccountState::submitSignIn(const QString& username, const QString& password) {
+  if (signingIn_) return;
+  [](AccountState* self, QString user, QString secret) -> QCoro::Task<void> {
+    try {
+      auto signing = self->signIn(std::move(user), std::move(secret));
+      co_await std::move(signing);
+    } catch (const std::exception&) {
+      // Shown through `error`.
+    }
+  }(this, username, password);
+}
+
+void AccountState::requestExit() {
+  [](AccountState* self) -> QCoro::Task<void> {
+    try {
+      auto exiting = self->requestExitStore();
+      co_await std::move(exiting);
+    } catch (const std::exception& error) {
+      qCInfo(lcService) << "leaving the store failed:" << error.what();
+    }
+  }(this);
+}
+
+void AccountState::leaveStoreDiscarding() {
+  [](AccountState* self) -> QCoro::Task<void> {
+    auto exiting = self->exitStore(true);
+    co_await std::move(exiting);
+  }(this);
 }
 
 QCoro::Task<void> AccountState::requestExitStore() {

@@ -41,6 +41,7 @@ class AccountState : public QObject {
   QML_UNCREATABLE("The account state is made by the program at start-up")
   Q_PROPERTY(QVariantMap user READ userMap NOTIFY userChanged)
   Q_PROPERTY(QString userAvatar READ userAvatar NOTIFY userChanged)
+  Q_PROPERTY(QString userFirstName READ userFirstName NOTIFY userChanged)
   Q_PROPERTY(bool isOwner READ isOwner NOTIFY userChanged)
   Q_PROPERTY(bool isAuthenticated READ isAuthenticated NOTIFY authenticationChanged)
   Q_PROPERTY(QVariantList stores READ storesList NOTIFY storesChanged)
@@ -79,6 +80,8 @@ class AccountState : public QObject {
 
   QVariantMap userMap() const;
   QString userAvatar() const;
+  // The first word of the user's name.
+  QString userFirstName() const;
   QVariantList storesList() const;
   QVariantMap hubStatsMap() const;
   QString storeSessionIdText() const { return storeSessionId_.value_or(QString()); }
@@ -87,6 +90,8 @@ class AccountState : public QObject {
   // ---- account operations ----
   QCoro::Task<void> restoreSession();
   QCoro::Task<void> signIn(QString username, QString password);
+  // The sign-in form's submit: a failure shows only through `error`.
+  Q_INVOKABLE void submitSignIn(const QString& username, const QString& password);
   QCoro::Task<void> signUp(QString password, QString name, QString phone, QString storeName);
   QCoro::Task<void> signOut();
   QCoro::Task<void> deleteAccount(QByteArray body);
@@ -102,6 +107,10 @@ class AccountState : public QObject {
   Q_INVOKABLE void enterStore(const QString& storeId);
   QCoro::Task<void> exitStore(bool discard = false);
   QCoro::Task<void> requestExitStore();
+  // The workspace's "Torna al hub".
+  Q_INVOKABLE void requestExit();
+  // Leaves the store without saving what is unsaved (the user chose so).
+  Q_INVOKABLE void leaveStoreDiscarding();
   void registerStoreExitHandler(AsyncRoutine handler) { storeExitHandler_ = std::move(handler); }
   void registerFlushSave(AsyncRoutine flush) { flushSave_ = std::move(flush); }
   QCoro::Task<void> flushPendingSave();

@@ -93,7 +93,7 @@ StoreDataProvider::~StoreDataProvider() {
   account_.registerFlushSave({});
   liveSync_.stop();
   saveTimer_.stop();
-  if (storeId_.isEmpty()) return;
+  if (storeId_.isEmpty() || unsavedForgotten_) return;
   std::optional<StoreSnapshot> last = pendingSave_;
   if (!last && (saveStatus_ == SaveStatus::dirty || saveStatus_ == SaveStatus::error)) last = snapshot_;
   if (last) saveOnClose(api_, log_, storeId_, std::move(*last), revision_);
@@ -110,6 +110,27 @@ int StoreDataProvider::productCount() const {
     if (products) count += products->size();
   }
   return static_cast<int>(count);
+}
+
+QString StoreDataProvider::storeDisplayName() const {
+  const QString name = snapshot_ ? fromStd(snapshot_->storeName).trimmed() : QString();
+  if (!name.isEmpty()) return name;
+  return orDefault(account_.storeName().trimmed(), fromStd(store::DEFAULT_STORE_NAME));
+}
+
+QString StoreDataProvider::storeAvatarUrl() const {
+  return snapshot_ && snapshot_->storeAvatarUrl ? fromStd(*snapshot_->storeAvatarUrl).trimmed() : QString();
+}
+
+QString StoreDataProvider::saveStatusLabel() const {
+  switch (saveStatus_) {
+    case SaveStatus::saving: return QStringLiteral("Salvataggio…");
+    case SaveStatus::dirty: return QStringLiteral("Non salvato");
+    case SaveStatus::error: return QStringLiteral("Errore salvataggio");
+    case SaveStatus::idle:
+    case SaveStatus::saved: return {};
+  }
+  return {};
 }
 
 int StoreDataProvider::integrationPriceReviewCount() const {
@@ -287,6 +308,12 @@ void StoreDataProvider::setEnqueuedPrices(store::EnqueuedPrices prices) {
   next.enqueuedPrices = prices.empty() ? nullptr : std::make_shared<const store::EnqueuedPrices>(std::move(prices));
   next.updatedAt = protocol::formatIso8601(nowMs());
   commitLocalEdit(std::move(next));
+}
+
+void StoreDataProvider::forgetUnsavedEdits() {
+  saveTimer_.stop();
+  pendingSave_.reset();
+  unsavedForgotten_ = true;
 }
 
 // ---- saving -----------------------------------------------------------------------------------

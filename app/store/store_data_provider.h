@@ -51,6 +51,9 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
   Q_PROPERTY(QString lastSavedAt READ lastSavedAt NOTIFY saveStatusChanged)
   Q_PROPERTY(bool hasSnapshot READ hasSnapshot NOTIFY snapshotChanged)
   Q_PROPERTY(int productCount READ productCount NOTIFY snapshotChanged)
+  Q_PROPERTY(QString storeDisplayName READ storeDisplayName NOTIFY snapshotChanged)
+  Q_PROPERTY(QString storeAvatarUrl READ storeAvatarUrl NOTIFY snapshotChanged)
+  Q_PROPERTY(QString saveStatusLabel READ saveStatusLabel NOTIFY saveStatusChanged)
   Q_PROPERTY(bool hasBaseStation READ hasBaseStation NOTIFY storeMetaChanged)
   Q_PROPERTY(QString bootState READ bootState NOTIFY bootChanged)
   Q_PROPERTY(QString bootMessage READ bootMessage NOTIFY bootChanged)
@@ -99,6 +102,13 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
   const std::optional<store::StoreSnapshot>& snapshot() const { return snapshot_; }
   bool hasSnapshot() const { return snapshot_.has_value(); }
   int productCount() const;
+  // The store's name as the workspace header shows it.
+  QString storeDisplayName() const;
+  // The store's logo, trimmed; empty for none.
+  QString storeAvatarUrl() const;
+  // What the workspace says about saving: "Salvataggio…", "Non salvato",
+  // "Errore salvataggio", or nothing.
+  QString saveStatusLabel() const;
   const store::StoreMeta& storeMeta() const { return storeMeta_; }
   bool hasBaseStation() const { return storeMeta_.hasBaseStation; }
   const std::optional<protocol::PriceReview>& integrationPriceReview() const { return integrationPriceReview_; }
@@ -121,6 +131,9 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
   StoreLiveSync& liveSync() { return liveSync_; }
 
   // ---- saving and loading ----
+  // The user chose to leave without saving: nothing pending is sent, not
+  // even when the session ends.
+  void forgetUnsavedEdits();
   QCoro::Task<void> flushSave();
   QCoro::Task<service::StoreOpsAnswer> applyStoreOps(std::vector<store::StoreOp> ops);
   Q_INVOKABLE void reload();
@@ -239,6 +252,7 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
   QString bootError_;
   QString bootPhase_ = QStringLiteral("boot");
   bool frameReady_ = false;
+  bool unsavedForgotten_ = false;
   QString conflictAction_;
   std::uint64_t loadGeneration_ = 0;
   QTimer saveTimer_;

@@ -15,6 +15,8 @@ bool waitUntil(Condition condition, std::chrono::milliseconds timeout = std::chr
   while (!condition()) {
     if (deadline.hasExpired()) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // processEvents alone never runs deleteLater().
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QThread::msleep(5);
   }
   return true;
