@@ -1,0 +1,232 @@
+// The client's calls beyond accounts and snapshots, against the real
+// lumaro-service: registration and password, profile, station jobs, the
+// integration token with pushed prices and their review, documents, images,
+// address search and design previews.
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <boost/json/parse.hpp>
+#include <gtest/gtest.h>
+
+#include "app/service/account_api.h"
+#include "app/service/account_state.h"
+#include "app/service/design_previews.h"
+#include "app/service/documents_api.h"
+#include "app/service/integration_api.h"
+#include "app/service/media_api.h"
+#include "app/service/places_api.h"
+#include "app/service/station_api.h"
+#include "app/service/store_api.h"
+#include "app/store/store_data_provider.h"
+#include "core/protocol/api_error.h"
+#include "support/await_task.h"
+#include "support/running_service.h"
+#include "support/service_client.h"
+#include "support/wait_until.h"
+
+namespace lumaro::service {
+namespace {
+
+using testing::awaitTask;
+using testing::waitUntil;
+
+constexpr char MILANO[] = "Marelo Market Milano";  // Base Station online, six prices queued
+constexpr char TORINO[] = "Marelo Market Torino";  // Base Station offline
+
+// The smallest JPEG the service takes: start and end markers around a header.
+QByteArray tinyJpeg() {
+  return QByteArray::fromHex("ffd8ffe000104a46494600010100000100010000ffd9");
+}
+
+class RealServiceFamiliesTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    service = std::make_unique<testing::RunningService>(QStringList{"--station-step-ms", "20"});
+  }
+  static void TearDownTestSuite() { service.reset(); }
+  static inline std::unique_ptr<testing::RunningService> service;
+
+  QNetworkAccessManager network;
+  AppLog log;
+  QTemporaryDir dir;
+  QSettings qsettings{dir.filePath("settings.ini"), QSettings::IniFormat};
+  QSettingsLocalSettings settings{qsettings};
+  testing::ServiceClient owner{network, service->apiBase()};
+  AccountState account{owner.api, settings, log, "/"};
+
+  void SetUp() override {
+    awaitTask(account.signIn(testing::DEMO_OWNER, testing::DEMO_PASSWORD));
+    ASSERT_TRUE(account.isAuthenticated());
+  }
+  QString storeId(const char* name) const {
+    for (const auto& store : account.stores()) {
+      if (store.name == name) return QString::fromStdString(store.id);
+    }
+    throw std::runtime_error(std::string("missing demo store ") + name);
+  }
+  protocol::StationJob finishedJob(const QString& store, const QString& jobId) {
+    protocol::StationJob job;
+    EXPECT_TRUE(waitUntil([&] {
+      job = awaitTask(apiGetStationJob(owner.api, store, jobId));
+      return job.status != "running";
+    }));
+    return job;
+  }
+  struct Pushed {
+    int status = 0;
+    QByteArray body;
+  };
+  // A request to the inbound integration API, outside /api, as an outside system sends it.
+  Pushed pushPrices(const QString& store, const QString& token, const QByteArray& body) {
+    QNetworkRequest request(QUrl("http://" + service->address() + "/v1/integration/stores/" + store + "/prices"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    request.setRawHeader("X-Lumaro-Key", token.toUtf8());
+    std::unique_ptr<QNetworkReply> reply(network.post(request, body));
+    EXPECT_TRUE(waitUntil([&] { return reply->isFinished(); }));
+    return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+  }
+};
+
+TEST_F(RealServiceFamiliesTest, RegistrationPasswordChangeAndProfile) {
+  testing::ServiceClient newcomer{network, service->apiBase()};
+  AccountState state{newcomer.api, settings, log, "/"};
+  awaitTask(state.signUp("una-password-lunga", "Anna Bianchi", "3331234567", "Bottega Anna"));
+  ASSERT_TRUE(state.isAuthenticated()) << state.errorText().toStdString();
+  EXPECT_EQ(state.user()->name, "Anna Bianchi");
+
+  awaitTask(state.changePassword("una-password-lunga", "un-altra-password"));
+  EXPECT_THROW(awaitTask(apiLogin(newcomer.api, state.user()->username.c_str(), "una-password-lunga")),
+               protocol::ApiError);
+  awaitTask(apiLogin(newcomer.api, QString::fromStdString(state.user()->username), "un-altra-password"));
+
+  awaitTask(state.updateProfile({"Anna Rossi", std::nullopt, std::nullopt}));
+  EXPECT_EQ(state.user()->name, "Anna Rossi");
+  EXPECT_EQ(awaitTask(apiGetMe(newcomer.api)).user.name, "Anna Rossi");
+}
+
+TEST_F(RealServiceFamiliesTest, AStationJobWritesLabelsReportsFailuresAndEmptiesTheQueue) {
+  const auto milano = storeId(MILANO);
+  const auto before = awaitTask(apiLoadStore(owner.api, milano));
+  ASSERT_TRUE(before.snapshot.enqueuedPrices);
+  const auto queued = before.snapshot.enqueuedPrices->size();
+
+  const auto jobId = awaitTask(apiPublishStation(owner.api, milano));
+  EXPECT_THROW(awaitTask(apiPublishStation(owner.api, milano)), protocol::ApiError);  // one job at a time
+  const auto job = finishedJob(milano, jobId);
+  EXPECT_EQ(job.status, "done");
+  EXPECT_EQ(job.okProductIds.size() + job.failures.size(), queued);
+  EXPECT_FALSE(job.okProductIds.empty());
+  for (const auto& failure : job.failures) EXPECT_FALSE(failure.eslCode.empty());
+
+  const auto after = awaitTask(apiLoadStore(owner.api, milano));
+  const auto stillQueued = after.snapshot.enqueuedPrices ? after.snapshot.enqueuedPrices->size() : 0;
+  EXPECT_EQ(stillQueued, job.failures.size());
+  EXPECT_NE(after.snapshotRevision, before.snapshotRevision);
+
+  // A store whose station is offline refuses with a message the user can read.
+  try {
+    awaitTask(apiPublishStation(owner.api, storeId(TORINO)));
+    ADD_FAILURE() << "an offline station started a job";
+  } catch (const protocol::ApiError& error) {
+    EXPECT_EQ(error.status(), 409);
+    EXPECT_STRNE(error.what(), "");
+  }
+}
+
+TEST_F(RealServiceFamiliesTest, PushedPricesWaitForReviewAndApprovalReachesTheStore) {
+  const auto milano = storeId(MILANO);
+  auto status = awaitTask(apiRevokeStoreIntegrationToken(owner.api, milano));
+  EXPECT_FALSE(status.hasToken);
+  status = awaitTask(apiCreateStoreIntegrationToken(owner.api, milano));
+  ASSERT_TRUE(status.hasToken);
+  ASSERT_TRUE(status.token);
+  const auto token = QString::fromStdString(*status.token);
+  EXPECT_EQ(awaitTask(apiRevealStoreIntegrationToken(owner.api, milano)), token);
+  EXPECT_FALSE(awaitTask(apiGetStoreIntegration(owner.api, milano)).token);  // shown only when asked
+
+  storedata::StoreDataProvider provider({owner.api, network, account, log}, milano, {.reducedMotion = true});
+  ASSERT_TRUE(waitUntil([&] { return provider.bootState() == "ready"; }));
+  const auto& products = *provider.snapshot()->productsByReparto->entries().front().second;
+  const auto& target = products.front();
+  ASSERT_TRUE(target.ean);
+  const auto body = "{\"items\":[{\"ean\":\"" + QByteArray::fromStdString(*target.ean) + "\",\"price\":\"0,99 €\"}]}";
+  EXPECT_EQ(pushPrices(milano, "lmk_sbagliato", body).status, 401);
+  const auto answer = pushPrices(milano, token, body);
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_TRUE(answer.body.contains("\"accepted\":1")) << answer.body.toStdString();
+
+  // The event stream tells the provider, which fetches the review.
+  ASSERT_TRUE(waitUntil([&] { return provider.integrationPriceReviewCount() == 1; }));
+  EXPECT_EQ(provider.integrationPriceReview()->items.front().productId, target.id);
+  awaitTask(provider.approveIntegrationPriceReview(provider.integrationPriceReview()->items));
+  EXPECT_EQ(provider.integrationPriceReviewCount(), 0);
+  EXPECT_TRUE(std::any_of(log.entries().begin(), log.entries().end(),
+                          [](const AppLogEntry& e) { return e.msg == "1 prezzo integrazione salvato"; }));
+  const auto* updated = &provider.snapshot()->productsByReparto->entries().front().second->front();
+  EXPECT_EQ(updated->price, "0,99 €");
+  EXPECT_FALSE(awaitTask(apiGetIntegrationPriceReviewPending(owner.api, milano)));
+}
+
+TEST_F(RealServiceFamiliesTest, DocumentsAreListedDownloadedAndDeleted) {
+  const auto store = storeId(TORINO);
+  const QByteArray bytes("%PDF-1.4 contratto di prova");
+  const auto created = awaitTask(apiCreateStoreDocument(owner.api, store, "contratto.pdf", "application/pdf", bytes));
+  EXPECT_EQ(created.fileName, "contratto.pdf");
+  const auto listed = awaitTask(apiListStoreDocuments(owner.api, store));
+  EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [&](const auto& d) { return d.id == created.id; }));
+  const auto id = QString::fromStdString(created.id);
+  EXPECT_EQ(awaitTask(apiDownloadStoreDocument(owner.api, store, id)).bytes, bytes);
+  awaitTask(apiDeleteStoreDocument(owner.api, store, id));
+  const auto after = awaitTask(apiListStoreDocuments(owner.api, store));
+  EXPECT_FALSE(std::any_of(after.begin(), after.end(), [&](const auto& d) { return d.id == created.id; }));
+}
+
+TEST_F(RealServiceFamiliesTest, AnUploadedImageIsServedAtItsPublicAddress) {
+  const auto url = awaitTask(uploadImage(owner.api, network, MediaKind::product, storeId(MILANO), tinyJpeg()));
+  ASSERT_FALSE(url.isEmpty());
+  std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(url))));
+  ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); }));
+  EXPECT_EQ(reply->readAll(), tinyJpeg());
+}
+
+TEST_F(RealServiceFamiliesTest, AddressSearchFindsACityWithItsCoordinates) {
+  const auto session = newPlacesSessionToken();
+  const auto suggestions = awaitTask(apiPlacesAutocomplete(owner.api, "Via Roma 1, Milano", session));
+  ASSERT_FALSE(suggestions.empty());
+  const auto details = awaitTask(apiPlaceDetails(owner.api, QString::fromStdString(suggestions.front().placeId),
+                                                 session));
+  EXPECT_EQ(details.city, "Milano");
+  ASSERT_TRUE(details.lat && details.lng);
+  EXPECT_NEAR(*details.lat, 45.46, 0.2);
+  EXPECT_NEAR(*details.lng, 9.19, 0.2);
+}
+
+TEST_F(RealServiceFamiliesTest, DesignPreviewsArePngsCachedByStoreAndDesign) {
+  const auto milano = storeId(MILANO);
+  const auto loaded = awaitTask(apiLoadStore(owner.api, milano));
+  ASSERT_FALSE(loaded.snapshot.designTemplates->empty());
+  const auto designId = QString::fromStdString(
+      std::string(loaded.snapshot.designTemplates->front().as_object().at("id").as_string()));
+  DesignPreviewCache cache(owner.api);
+  const auto preview = awaitTask(cache.preview(milano, designId));
+  ASSERT_TRUE(preview);
+  EXPECT_TRUE(preview->bytes.startsWith("\x89PNG"));
+  EXPECT_FALSE(awaitTask(cache.preview(milano, "nessun-design")));
+}
+
+TEST(RealServiceMediaFallbackTest, WithoutObjectStorageTheImageGoesToTheServicesOwnStorage) {
+  testing::RunningService service({"--no-object-storage"});
+  QNetworkAccessManager network;
+  testing::ServiceClient client{network, service.apiBase()};
+  awaitTask(apiLogin(client.api, testing::DEMO_OWNER, testing::DEMO_PASSWORD));
+  const auto url = awaitTask(uploadImage(client.api, network, MediaKind::userAvatar, std::nullopt, tinyJpeg()));
+  ASSERT_TRUE(url.startsWith("http://" + service.address() + "/")) << url.toStdString();
+  std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(url))));
+  ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); }));
+  EXPECT_EQ(reply->readAll(), tinyJpeg());
+}
+
+}  // namespace
+}  // namespace lumaro::service
