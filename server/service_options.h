@@ -40,7 +40,8 @@ struct ServiceOptions {
 inline constexpr std::string_view SERVICE_USAGE =
     "Usage: lumaro-service [options]\n"
     "\n"
-    "Lumaro's store service: accounts, stores, snapshots and their live events.\n"
+    "Lumaro's store service: accounts, stores, snapshots and their live events, station jobs,\n"
+    "the inbound integration, documents, images, address search and design previews.\n"
     "\n"
     "Options (each also read from the environment variable in brackets):\n"
     "  --listen HOST:PORT   address to listen on, port 0 picks a free one\n"
