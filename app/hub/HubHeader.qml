@@ -1,0 +1,78 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Lumaro.Host
+import Lumaro.Hub
+
+// The brand, the version pill and the user's picture.
+Item {
+    id: header
+
+    required property HubScreen hub
+    signal openSettingsRequested(string tab)
+
+    height: 40
+
+    Row {
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 14
+
+        Label {
+            anchors.verticalCenter: parent.verticalCenter
+            height: 22
+            verticalAlignment: Text.AlignVCenter
+            text: "Lumaro"
+            color: "white"
+            font.family: Theme.brandFont
+            font.pixelSize: 24
+            font.bold: true
+            Accessible.name: "Lumaro"
+            Accessible.ignored: !header.hub.interactive
+        }
+
+        Button {
+            anchors.verticalCenter: parent.verticalCenter
+            text: header.hub.versionTag
+            padding: 0
+            leftPadding: 10
+            rightPadding: 10
+            topPadding: 3
+            bottomPadding: 3
+            font.pixelSize: 12
+            hoverEnabled: true
+            Accessible.name: "Apri novità app"
+            Accessible.ignored: !header.hub.interactive
+            contentItem: Label {
+                text: parent.text
+                font: parent.font
+                color: "white"
+            }
+            background: Rectangle {
+                radius: height / 2
+                color: parent.hovered ? Qt.rgba(1, 1, 1, 0.12) : "transparent"
+                border.color: Qt.rgba(1, 1, 1, 0.55)
+            }
+            onClicked: header.openSettingsRequested("aggiornamenti")
+        }
+    }
+
+    AbstractButton {
+        anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+        width: 40
+        height: 40
+        padding: 2
+        hoverEnabled: true
+        Accessible.name: "My Account"
+        Accessible.role: Accessible.Button
+        Accessible.ignored: !header.hub.interactive
+        background: Rectangle {
+            radius: 20
+            color: Qt.rgba(1, 1, 1, 0.15)
+            border.color: Qt.rgba(1, 1, 1, parent.hovered ? 0.9 : 0.5)
+            border.width: 2
+        }
+        contentItem: HubPicture {
+            source: header.hub.userPicture
+        }
+        onClicked: header.openSettingsRequested("account")
+    }
+}

@@ -1,0 +1,357 @@
+#include "app/hub/hub_map.h"
+
+#include <QLoggingCategory>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QQuickWindow>
+#include <cmath>
+
+#include "app/hub/hub_account.h"
+#include "app/hub/hub_map_outlines.h"
+#include "core/hub/hub_map_style.h"
+#include "core/hub/map_outlines.h"
+#include "core/plan/easing.h"
+
+Q_LOGGING_CATEGORY(lcHubMap, "lumaro.hub")
+
+namespace lumaro::hubview {
+namespace {
+
+// In a narrow window the statistics sit under the map instead of beside it.
+constexpr hub::MapPadding COMPACT_PADDING{72, 340, 24, 24};
+// One notch of a mouse wheel (120 units) zooms by half a level.
+constexpr double WHEEL_ZOOM_PER_NOTCH = 0.5;
+
+void strokeLayer(QPainter* painter, const QPainterPath& path, double width, double opacity) {
+  QPen pen(QColor(QString::fromUtf8(hub::HUB_OUTLINE_COLOR.data(), hub::HUB_OUTLINE_COLOR.size())));
+  pen.setWidthF(width);
+  pen.setCosmetic(true);  // widths are screen pixels at every zoom
+  pen.setCapStyle(Qt::RoundCap);
+  pen.setJoinStyle(Qt::RoundJoin);
+  painter->setOpacity(opacity);
+  painter->setPen(pen);
+  painter->setBrush(Qt::NoBrush);
+  painter->drawPath(path);
+}
+
+QString text(const std::string& value) { return QString::fromStdString(value); }
+
+}  // namespace
+
+HubMap::HubMap(QQuickItem* parent) : QQuickPaintedItem(parent) {
+  setAcceptedMouseButtons(Qt::LeftButton);
+  setAcceptTouchEvents(true);
+  setAntialiasing(true);
+  camera_ = {{(hub::ITALY_BOUNDS.southWest.lng + hub::ITALY_BOUNDS.northEast.lng) / 2,
+              (hub::ITALY_BOUNDS.southWest.lat + hub::ITALY_BOUNDS.northEast.lat) / 2},
+             hub::HUB_MAP_MIN_ZOOM};
+
+  animation_.setStartValue(0.0);
+  animation_.setEndValue(1.0);
+  connect(&animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    const double t = plan::easeOutCubic(value.toDouble());
+    setCamera(hub::constrainHubCamera(hub::interpolateCamera(flightFrom_, flightTo_, t), viewport()));
+  });
+  connect(&animation_, &QVariantAnimation::stateChanged, this, &HubMap::movingChanged);
+
+  cardCloseTimer_.setSingleShot(true);
+  cardCloseTimer_.setInterval(hub::HUB_CARD_CLOSE_DELAY_MS);
+  connect(&cardCloseTimer_, &QTimer::timeout, this, &HubMap::closeCard);
+}
+
+// ---- inputs ------------------------------------------------------------------------------
+
+void HubMap::setStores(const QVariantList& stores) {
+  if (stores == storesList_) return;
+  storesList_ = stores;
+  stores_ = storesFromVariant(stores);
+  closeCard();
+  refreshMarkers();
+  emit storesChanged();
+}
+
+void HubMap::setCompact(bool compact) {
+  if (compact == compact_) return;
+  compact_ = compact;
+  emit compactChanged();
+  // The clear side moved: show the whole country again inside it.
+  if (fitted_) flyTo(hub::cameraForBounds(hub::ITALY_BOUNDS, viewport()), reducedMotion_ ? 0 : hub::HUB_MAP_INITIAL_FIT_MS);
+}
+
+void HubMap::setStoreOpen(bool open) {
+  if (open == storeOpen_) return;
+  storeOpen_ = open;
+  emit storeSessionChanged();
+  followStoreSession();
+}
+
+void HubMap::setStoreClosing(bool closing) {
+  if (closing == storeClosing_) return;
+  storeClosing_ = closing;
+  emit storeSessionChanged();
+  followStoreSession();
+}
+
+void HubMap::setReducedMotion(bool reduced) {
+  if (reduced == reducedMotion_) return;
+  reducedMotion_ = reduced;
+  emit reducedMotionChanged();
+}
+
+hub::MapViewport HubMap::viewport() const {
+  return {width(), height(), compact_ ? COMPACT_PADDING : hub::HUB_MAP_FIT_PADDING};
+}
+
+// ---- loading and camera --------------------------------------------------------------------
+
+void HubMap::componentComplete() {
+  QQuickPaintedItem::componentComplete();
+  // After the first layout, as a map that loads after it is shown.
+  QTimer::singleShot(0, this, &HubMap::load);
+}
+
+void HubMap::load() {
+  try {
+    italyOutlinePaths();
+  } catch (const hub::MapOutlineError& error) {
+    qCWarning(lcHubMap) << "map outlines not loaded:" << error.what();
+    return;
+  }
+  loaded_ = true;
+  emit loadedChanged();
+  update();
+  if (fitted_) flyTo(hub::cameraForBounds(hub::ITALY_BOUNDS, viewport()), reducedMotion_ ? 0 : hub::HUB_MAP_INITIAL_FIT_MS);
+}
+
+void HubMap::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+  QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+  if (newGeometry.size() == oldGeometry.size() || newGeometry.isEmpty()) return;
+  if (!fitted_) {
+    fitted_ = true;
+    setCamera(hub::cameraForBounds(hub::ITALY_BOUNDS, viewport()));
+  } else {
+    setCamera(hub::constrainHubCamera(camera_, viewport()));
+  }
+  refreshMarkers();
+  update();
+}
+
+void HubMap::setCamera(const hub::MapCamera& camera) {
+  if (camera == camera_) return;
+  camera_ = camera;
+  closeCard();  // any move of the map
+  refreshMarkers();
+  update();
+  emit cameraChanged();
+}
+
+void HubMap::flyTo(const hub::MapCamera& target, int durationMs) {
+  animation_.stop();
+  if (durationMs <= 0) {
+    setCamera(target);
+    return;
+  }
+  flightFrom_ = camera_;
+  flightTo_ = target;
+  animation_.setDuration(durationMs);
+  animation_.start();
+}
+
+void HubMap::stopMoving() { animation_.stop(); }
+
+void HubMap::zoomAt(QPointF anchor, double zoom) {
+  stopMoving();
+  setCamera(hub::zoomAround(camera_, viewport(), {anchor.x(), anchor.y()}, zoom));
+}
+
+void HubMap::followStoreSession() {
+  const auto zoom = hub::followStoreSession(storeZoom_, storeOpen_, storeClosing_, camera_.zoom);
+  if (!zoom) return;
+  flyTo(hub::zoomAround(camera_, viewport(), hub::paddedCenter(viewport()), *zoom), hub::HUB_STORE_ZOOM_MS);
+}
+
+// ---- pointer input -------------------------------------------------------------------------
+
+void HubMap::mousePressEvent(QMouseEvent* event) {
+  stopMoving();
+  dragging_ = true;
+  lastDrag_ = event->position();
+  event->accept();
+}
+
+void HubMap::mouseMoveEvent(QMouseEvent* event) {
+  if (!dragging_) return;
+  const auto delta = event->position() - lastDrag_;
+  lastDrag_ = event->position();
+  setCamera(hub::panBy(camera_, viewport(), delta.x(), delta.y()));
+}
+
+void HubMap::mouseReleaseEvent(QMouseEvent* event) {
+  dragging_ = false;
+  event->accept();
+}
+
+void HubMap::mouseDoubleClickEvent(QMouseEvent* event) {
+  zoomAt(event->position(), camera_.zoom + 1);
+  event->accept();
+}
+
+void HubMap::wheelEvent(QWheelEvent* event) {
+  const double units = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->pixelDelta().y();
+  if (units != 0) zoomAt(event->position(), camera_.zoom + units / 120.0 * WHEEL_ZOOM_PER_NOTCH);
+  event->accept();
+}
+
+void HubMap::touchEvent(QTouchEvent* event) {
+  const auto& points = event->points();
+  if (event->type() == QEvent::TouchEnd || event->type() == QEvent::TouchCancel || points.isEmpty()) {
+    pinchStartDistance_ = 0;
+    dragging_ = false;
+    event->accept();
+    return;
+  }
+  if (points.size() >= 2) {
+    const auto a = points[0].position();
+    const auto b = points[1].position();
+    const double distance = std::hypot(a.x() - b.x(), a.y() - b.y());
+    if (pinchStartDistance_ <= 0) {
+      stopMoving();
+      pinchStartDistance_ = std::max(distance, 1.0);
+      pinchStartZoom_ = camera_.zoom;
+    }
+    zoomAt((a + b) / 2, pinchStartZoom_ + std::log2(std::max(distance, 1.0) / pinchStartDistance_));
+    dragging_ = false;
+  } else {
+    const auto at = points[0].position();
+    if (dragging_) setCamera(hub::panBy(camera_, viewport(), at.x() - lastDrag_.x(), at.y() - lastDrag_.y()));
+    else stopMoving();
+    lastDrag_ = at;
+    dragging_ = true;
+    pinchStartDistance_ = 0;
+  }
+  event->accept();
+}
+
+bool HubMap::event(QEvent* event) {
+  // Touchpad pinch.
+  if (event->type() == QEvent::NativeGesture) {
+    auto* gesture = static_cast<QNativeGestureEvent*>(event);
+    if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+      zoomAt(gesture->position(), camera_.zoom + std::log2(std::max(0.01, 1 + gesture->value())));
+      return true;
+    }
+  }
+  return QQuickPaintedItem::event(event);
+}
+
+// ---- markers and card ----------------------------------------------------------------------
+
+void HubMap::refreshMarkers() {
+  auto clusters = hub::clusterStoresAtZoom(stores_, camera_.zoom);
+  std::vector<hub::ScreenRect> rects;
+  rects.reserve(clusters.size());
+  for (const auto& cluster : clusters)
+    rects.push_back(hub::hubMarkerRect(cluster, hub::lngLatToScreen(camera_, viewport(), cluster.position)));
+  markers_.setClusters(std::move(clusters), std::move(rects));
+}
+
+void HubMap::hoverMarker(const QString& clusterId, bool inside) {
+  if (inside) {
+    hoveredId_ = clusterId;
+    cardCloseTimer_.stop();
+    if (const auto* cluster = markers_.find(clusterId)) openCard(*cluster);
+  } else {
+    if (hoveredId_ == clusterId) hoveredId_.clear();
+    if (cardCluster_) cardCloseTimer_.start();
+  }
+  markers_.setEmphasis(hoveredId_, cardCluster_ ? text(cardCluster_->id) : QString());
+}
+
+void HubMap::hoverCard(bool inside) {
+  if (inside) cardCloseTimer_.stop();
+  else if (cardCluster_) cardCloseTimer_.start();
+}
+
+void HubMap::activateMarker(const QString& clusterId) {
+  const auto* cluster = markers_.find(clusterId);
+  if (!cluster) return;
+  switch (hub::hubMarkerClickAction(*cluster, camera_.zoom)) {
+    case hub::HubMarkerAction::EnterStore:
+      emit enterStoreRequested(text(cluster->markerStore().id));
+      break;
+    case hub::HubMarkerAction::OpenCard:
+      openCard(*cluster);
+      break;
+    case hub::HubMarkerAction::ExpandCluster: {
+      const auto target = hub::hubClusterExpansionCamera(*cluster, viewport());
+      closeCard();
+      flyTo(target, reducedMotion_ ? 0 : hub::HUB_CLUSTER_FIT_MS);
+      break;
+    }
+  }
+}
+
+const hub::HubPin* HubMap::findStore(const QString& storeId) const {
+  if (!cardCluster_) return nullptr;
+  for (const auto& pin : cardCluster_->stores)
+    if (text(pin.store.id) == storeId) return &pin;
+  return nullptr;
+}
+
+void HubMap::chooseStore(const QString& storeId) {
+  if (findStore(storeId)) emit enterStoreRequested(storeId);
+}
+
+void HubMap::editStore(const QString& storeId) {
+  if (findStore(storeId)) emit editStoreRequested(storeId);
+}
+
+void HubMap::openCard(const hub::HubCluster& cluster) {
+  const auto at = hub::lngLatToScreen(camera_, viewport(), cluster.position);
+  cardCluster_ = cluster;
+  cardAt_ = hub::hubCardBottomCenter(hub::hubMarkerRect(cluster, at));
+  markers_.setEmphasis(hoveredId_, text(cluster.id));
+  emit cardChanged();
+}
+
+void HubMap::closeCard() {
+  cardCloseTimer_.stop();
+  if (!cardCluster_) return;
+  cardCluster_.reset();
+  markers_.setEmphasis(hoveredId_, {});
+  emit cardChanged();
+}
+
+QVariantMap HubMap::card() const {
+  if (!cardCluster_) return {{"open", false}, {"stores", QVariantList()}};
+  const auto widths = hub::hubCardWidth(window() ? window()->width() : width());
+  QVariantList rows;
+  for (const auto& pin : cardCluster_->stores) {
+    rows.append(QVariantMap{{"id", text(pin.store.id)},
+                            {"name", text(pin.store.name)},
+                            {"addressLine", text(hub::storeAddressLine(pin.store))},
+                            {"cityLine", text(hub::hubCardCityLine(pin.store).value_or(""))},
+                            {"enterable", pin.store.isActive},
+                            {"settingsName", text(hub::hubStoreSettingsAccessibleName(pin.store))}});
+  }
+  return {{"open", true},           {"clusterId", text(cardCluster_->id)},
+          {"x", cardAt_.x},         {"y", cardAt_.y},
+          {"minWidth", widths.min}, {"maxWidth", widths.max},
+          {"stores", rows}};
+}
+
+// ---- drawing -------------------------------------------------------------------------------
+
+void HubMap::paint(QPainter* painter) {
+  if (!loaded_) return;
+  const auto& paths = italyOutlinePaths();
+  const double scale = std::exp2(camera_.zoom);
+  const auto center = hub::projectToWorld(camera_.center, camera_.zoom);
+  painter->setRenderHint(QPainter::Antialiasing);
+  painter->setTransform(QTransform(scale, 0, 0, scale, width() / 2 - center.x, height() / 2 - center.y));
+  strokeLayer(painter, paths.regions, hub::hubRegionLineWidth(camera_.zoom), hub::HUB_REGION_OUTLINE_OPACITY);
+  if (hub::hubProvincesVisible(camera_.zoom))
+    strokeLayer(painter, paths.provinces, hub::HUB_PROVINCE_LINE_WIDTH, hub::HUB_PROVINCE_OUTLINE_OPACITY);
+}
+
+}  // namespace lumaro::hubview

@@ -1,0 +1,138 @@
+// The Hub's map of Italy: region outlines (and provinces from zoom 6.4) on
+// the Web Mercator projection, no tiles. It owns the camera (drag to pan;
+// wheel, double click and pinch to zoom; no rotation or tilt), its eased
+// moves, the store clusters at the current zoom, the address card and the
+// zoom-out while a store is open. Markers and the card are QML delegates
+// placed from `markers` and `card`.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QQuickPaintedItem>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <QtQml/qqmlregistration.h>
+
+#include "app/hub/hub_marker_model.h"
+#include "core/hub/hub_map_view.h"
+#include "core/hub/hub_store_zoom.h"
+
+namespace lumaro::hubview {
+
+class HubMap : public QQuickPaintedItem {
+  Q_OBJECT
+  QML_ELEMENT
+  // The stores to show (the account's store maps).
+  Q_PROPERTY(QVariantList stores READ stores WRITE setStores NOTIFY storesChanged)
+  // A narrow window keeps the bottom clear for the statistics instead of the right.
+  Q_PROPERTY(bool compact READ compact WRITE setCompact NOTIFY compactChanged)
+  Q_PROPERTY(bool storeOpen READ storeOpen WRITE setStoreOpen NOTIFY storeSessionChanged)
+  Q_PROPERTY(bool storeClosing READ storeClosing WRITE setStoreClosing NOTIFY storeSessionChanged)
+  // Skips the fitting animations (the store zoom runs regardless).
+  Q_PROPERTY(bool reducedMotion READ reducedMotion WRITE setReducedMotion NOTIFY reducedMotionChanged)
+  Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
+  Q_PROPERTY(double zoom READ zoom NOTIFY cameraChanged)
+  Q_PROPERTY(double centerLng READ centerLng NOTIFY cameraChanged)
+  Q_PROPERTY(double centerLat READ centerLat NOTIFY cameraChanged)
+  Q_PROPERTY(bool moving READ moving NOTIFY movingChanged)
+  Q_PROPERTY(QAbstractItemModel* markers READ markers CONSTANT)
+  // {open, clusterId, x, y (the card's bottom centre), minWidth, maxWidth,
+  //  stores: [{id, name, addressLine, cityLine, enterable, settingsName}]}
+  Q_PROPERTY(QVariantMap card READ card NOTIFY cardChanged)
+
+ public:
+  explicit HubMap(QQuickItem* parent = nullptr);
+
+  QVariantList stores() const { return storesList_; }
+  void setStores(const QVariantList& stores);
+  bool compact() const { return compact_; }
+  void setCompact(bool compact);
+  bool storeOpen() const { return storeOpen_; }
+  void setStoreOpen(bool open);
+  bool storeClosing() const { return storeClosing_; }
+  void setStoreClosing(bool closing);
+  bool reducedMotion() const { return reducedMotion_; }
+  void setReducedMotion(bool reduced);
+  bool loaded() const { return loaded_; }
+  double zoom() const { return camera_.zoom; }
+  double centerLng() const { return camera_.center.lng; }
+  double centerLat() const { return camera_.center.lat; }
+  bool moving() const { return animation_.state() == QAbstractAnimation::Running; }
+  QAbstractItemModel* markers() { return &markers_; }
+  QVariantMap card() const;
+
+  hub::MapViewport viewport() const;
+  const hub::MapCamera& camera() const { return camera_; }
+
+  // A marker's pointer enter and leave, and its click.
+  Q_INVOKABLE void hoverMarker(const QString& clusterId, bool inside);
+  Q_INVOKABLE void activateMarker(const QString& clusterId);
+  // The card's pointer enter and leave, and its two buttons.
+  Q_INVOKABLE void hoverCard(bool inside);
+  Q_INVOKABLE void chooseStore(const QString& storeId);
+  Q_INVOKABLE void editStore(const QString& storeId);
+
+  void paint(QPainter* painter) override;
+
+ signals:
+  void storesChanged();
+  void compactChanged();
+  void storeSessionChanged();
+  void reducedMotionChanged();
+  void loadedChanged();
+  void cameraChanged();
+  void movingChanged();
+  void cardChanged();
+  void enterStoreRequested(const QString& storeId);
+  void editStoreRequested(const QString& storeId);
+
+ protected:
+  void componentComplete() override;
+  void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void touchEvent(QTouchEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  void load();
+  void setCamera(const hub::MapCamera& camera);
+  void flyTo(const hub::MapCamera& target, int durationMs);
+  void stopMoving();
+  void zoomAt(QPointF anchor, double zoom);
+  void refreshMarkers();
+  void openCard(const hub::HubCluster& cluster);
+  void closeCard();
+  void followStoreSession();
+  const hub::HubPin* findStore(const QString& storeId) const;
+
+  QVariantList storesList_;
+  std::vector<protocol::StoreSummary> stores_;
+  bool compact_ = false;
+  bool storeOpen_ = false;
+  bool storeClosing_ = false;
+  bool reducedMotion_ = false;
+  bool loaded_ = false;
+  bool fitted_ = false;
+
+  hub::MapCamera camera_;
+  QVariantAnimation animation_;
+  hub::MapCamera flightFrom_;
+  hub::MapCamera flightTo_;
+  hub::HubStoreZoomMemory storeZoom_;
+
+  QPointF lastDrag_;
+  bool dragging_ = false;
+  double pinchStartDistance_ = 0;
+  double pinchStartZoom_ = 0;
+
+  HubMarkerModel markers_;
+  QString hoveredId_;
+  std::optional<hub::HubCluster> cardCluster_;
+  hub::ScreenPoint cardAt_;
+  QTimer cardCloseTimer_;
+};
+
+}  // namespace lumaro::hubview

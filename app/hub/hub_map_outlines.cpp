@@ -1,0 +1,55 @@
+#include "app/hub/hub_map_outlines.h"
+
+#include <QFile>
+#include <set>
+#include <utility>
+
+#include "core/hub/map_outlines.h"
+
+namespace lumaro::hubview {
+namespace {
+
+constexpr char ASSET[] = ":/qt/qml/Lumaro/Hub/assets/italy-outlines.bin";
+
+using Point = std::pair<double, double>;
+
+QPainterPath layerPath(const std::vector<hub::OutlineFeature>& features) {
+  QPainterPath path;
+  std::set<std::pair<Point, Point>> drawn;
+  for (const auto& feature : features) {
+    for (const auto& ring : feature.rings) {
+      const auto points = hub::projectRing(ring, 0);
+      bool penDown = false;
+      for (std::size_t i = 1; i < points.size(); ++i) {
+        const Point a{points[i - 1].x, points[i - 1].y};
+        const Point b{points[i].x, points[i].y};
+        if (!drawn.insert(a < b ? std::pair{a, b} : std::pair{b, a}).second) {
+          penDown = false;
+          continue;
+        }
+        if (!penDown) path.moveTo(a.first, a.second);
+        path.lineTo(b.first, b.second);
+        penDown = true;
+      }
+    }
+  }
+  return path;
+}
+
+OutlinePaths loadPaths() {
+  QFile file(ASSET);
+  if (!file.open(QIODevice::ReadOnly)) throw hub::MapOutlineError("Missing map asset " + std::string(ASSET));
+  const auto bytes = file.readAll();
+  const auto outlines = hub::decodeMapOutlines(
+      {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())});
+  return {layerPath(outlines.regions), layerPath(outlines.provinces)};
+}
+
+}  // namespace
+
+const OutlinePaths& italyOutlinePaths() {
+  static const OutlinePaths paths = loadPaths();
+  return paths;
+}
+
+}  // namespace lumaro::hubview

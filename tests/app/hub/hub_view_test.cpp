@@ -1,0 +1,145 @@
+// The whole Hub screen, shown in a window over a stand-in account: the
+// empty messages, the header's controls and their requests, entering a store
+// from its marker, the screen while a store is open, and pictures of the
+// layout at a desktop and a phone width for a person to look at.
+#include <QDir>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include "app/hub/hub_map.h"
+#include "tests/app/hub/fake_account.h"
+#include "tests/app/hub/quick_harness.h"
+#include "tests/app/support/wait_until.h"
+
+namespace lumaro::testing {
+namespace {
+
+constexpr char OWNER_EMPTY[] = "Nessun negozio ancora. Contatta Lumaro per aggiungerne uno.";
+constexpr char MEMBER_EMPTY[] = "Nessun negozio assegnato. Contatta il proprietario.";
+
+class HubViewTest : public ::testing::Test {
+ protected:
+  FakeAccount account;
+  std::unique_ptr<QuickHarness> harness;
+
+  void show(QSize size = {1280, 800}) {
+    harness = std::make_unique<QuickHarness>(
+        "HubView { objectName: \"hub\"; anchors.fill: parent; account: window.account; reducedMotion: true }", size,
+        QVariantMap{{"account", QVariant::fromValue<QObject*>(&account)}}, "required property QtObject account");
+    ASSERT_TRUE(waitUntil([&] { return map()->loaded() && !map()->moving(); }));
+  }
+  hubview::HubMap* map() const { return harness->item<hubview::HubMap>("hubMap"); }
+  QQuickItem* hub() const { return harness->item("hub"); }
+  QQuickItem* only(const QString& name) const {
+    const auto found = harness->named(name);
+    if (found.size() != 1) throw std::runtime_error(name.toStdString() + " found " + std::to_string(found.size()) + " times");
+    return found.front();
+  }
+
+  void screenshot(const QString& name) {
+    for (int frame = 0; frame < 3; ++frame) {
+      harness->window()->update();
+      spinFor(std::chrono::milliseconds(30));
+    }
+    const auto image = harness->window()->grabWindow();
+    QDir().mkpath(HUB_SCREENSHOT_DIR);
+    ASSERT_TRUE(image.save(QString(HUB_SCREENSHOT_DIR) + "/" + name + ".png"));
+  }
+};
+
+// ---- empty messages --------------------------------------------------------------------------
+
+struct EmptyCase {
+  const char* name;
+  bool owner;
+  QVariantList stores;
+  QString message;  // empty: none shown
+};
+
+class HubEmptyMessageTest : public HubViewTest, public ::testing::WithParamInterface<EmptyCase> {};
+
+TEST_P(HubEmptyMessageTest, ShowsTheMessageForWhoIsSignedInWhenNoStoreIsVisible) {
+  const auto& c = GetParam();
+  account.isOwner = c.owner;
+  account.stores = c.stores;
+  show();
+  const auto texts = harness->texts();
+  EXPECT_EQ(texts.contains(OWNER_EMPTY), c.message == OWNER_EMPTY);
+  EXPECT_EQ(texts.contains(MEMBER_EMPTY), c.message == MEMBER_EMPTY);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Accounts, HubEmptyMessageTest,
+    ::testing::Values(EmptyCase{"owner_without_stores", true, {}, OWNER_EMPTY},
+                      EmptyCase{"member_without_stores", false, {}, MEMBER_EMPTY},
+                      EmptyCase{"member_with_only_inactive_stores", false,
+                                {storeAt("a", "Chiuso", 45.0, 9.0, false)}, MEMBER_EMPTY},
+                      EmptyCase{"owner_with_an_inactive_store", true, {storeAt("a", "Chiuso", 45.0, 9.0, false)}, ""},
+                      EmptyCase{"member_with_an_active_store", false, {storeAt("a", "Aperto", 45.0, 9.0)}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- header ------------------------------------------------------------------------------------
+
+TEST_F(HubViewTest, TheVersionPillAndThePictureAskForTheirSettingsTabs) {
+  show();
+  QSignalSpy requests(hub(), SIGNAL(openSettingsRequested(QString)));
+  auto* pill = only("Apri novità app");
+  EXPECT_EQ(pill->property("text").toString(), "V 1.5.0");
+  harness->click(pill);
+  harness->click(only("My Account"));
+  ASSERT_EQ(requests.size(), 2);
+  EXPECT_EQ(requests[0][0].toString(), "aggiornamenti");
+  EXPECT_EQ(requests[1][0].toString(), "account");
+}
+
+// ---- entering a store ------------------------------------------------------------------------
+
+TEST_F(HubViewTest, ClickingAnActiveStoresPinEntersItAndAnInactiveOneDoesNothing) {
+  account.stores = {storeAt("a", "Torino", 45.07, 7.69), storeAt("b", "Bari", 41.12, 16.87, false)};
+  show();
+  harness->click(only("Apri Bari"));
+  EXPECT_TRUE(account.entered.isEmpty());
+  harness->click(only("Apri Torino"));
+  EXPECT_EQ(account.entered, QStringList{"a"});
+}
+
+TEST_F(HubViewTest, WhileAStoreIsOpenTheHubTakesNoInputAndIsHiddenFromAssistiveTechnology) {
+  account.stores = {storeAt("a", "Torino", 45.07, 7.69)};
+  show();
+  const auto zoom = map()->zoom();
+  auto* pin = only("Apri Torino");
+  account.openStore("a");
+  EXPECT_FALSE(hub()->isEnabled());
+  EXPECT_TRUE(harness->named("Apri Torino").isEmpty());
+  EXPECT_TRUE(harness->named("My Account").isEmpty());
+  ASSERT_TRUE(waitUntil([&] { return !map()->moving(); }, std::chrono::seconds(3)));
+  EXPECT_LT(map()->zoom(), zoom);
+
+  harness->click(pin);
+  EXPECT_EQ(account.entered, QStringList{});
+  EXPECT_TRUE(harness->texts().contains("1"));  // the figures at full value at once
+}
+
+// ---- layout ------------------------------------------------------------------------------------
+
+class HubScreenshotTest : public HubViewTest, public ::testing::WithParamInterface<QSize> {};
+
+TEST_P(HubScreenshotTest, DrawsTheWholeHub) {
+  account.stores = {storeAt("a", "Duomo", 45.46, 9.19, true, 320, 1800), storeAt("b", "Navigli", 45.45, 9.17, true, 210, 900),
+                    storeAt("c", "Roma Prati", 41.91, 12.46, true, 400, 2100), storeAt("d", "Bari", 41.12, 16.87, false)};
+  account.hubStats = {{"syncCount", 240}, {"startedAt", "2026-09-01T08:00:00Z"}};
+  show(GetParam());
+  EXPECT_EQ(harness->named("Apri Roma Prati").size(), 1);
+  EXPECT_EQ(harness->named("2 negozi").size(), 1);
+  screenshot(QString("hub-%1x%2").arg(GetParam().width()).arg(GetParam().height()));
+  map()->hoverMarker("a+b", true);
+  screenshot(QString("hub-%1x%2-card").arg(GetParam().width()).arg(GetParam().height()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, HubScreenshotTest, ::testing::Values(QSize(1280, 800), QSize(700, 800)),
+                         [](const auto& info) {
+                           return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+                         });
+
+}  // namespace
+}  // namespace lumaro::testing
