@@ -30,6 +30,7 @@ Item {
         }
 
         Button {
+            id: versionPill
             anchors.verticalCenter: parent.verticalCenter
             text: header.hub.versionTag
             padding: 0
@@ -42,13 +43,13 @@ Item {
             Accessible.name: "Apri novità app"
             Accessible.ignored: !header.hub.interactive
             contentItem: Label {
-                text: parent.text
-                font: parent.font
+                text: versionPill.text
+                font: versionPill.font
                 color: "white"
             }
             background: Rectangle {
                 radius: height / 2
-                color: parent.hovered ? Qt.rgba(1, 1, 1, 0.12) : "transparent"
+                color: versionPill.hovered ? Qt.rgba(1, 1, 1, 0.12) : "transparent"
                 border.color: Qt.rgba(1, 1, 1, 0.55)
             }
             onClicked: header.openSettingsRequested("aggiornamenti")
@@ -56,6 +57,7 @@ Item {
     }
 
     AbstractButton {
+        id: accountButton
         anchors { right: parent.right; verticalCenter: parent.verticalCenter }
         width: 40
         height: 40
@@ -67,7 +69,7 @@ Item {
         background: Rectangle {
             radius: 20
             color: Qt.rgba(1, 1, 1, 0.15)
-            border.color: Qt.rgba(1, 1, 1, parent.hovered ? 0.9 : 0.5)
+            border.color: Qt.rgba(1, 1, 1, accountButton.hovered ? 0.9 : 0.5)
             border.width: 2
         }
         contentItem: HubPicture {

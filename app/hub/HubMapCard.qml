@@ -17,8 +17,9 @@ Item {
         id: panel
         width: Math.max(cardLayer.card.minWidth || 0, Math.min(cardLayer.card.maxWidth || 0, rows.implicitWidth + 16))
         height: rows.implicitHeight + 16
-        x: (cardLayer.card.x || 0) - width / 2
-        y: (cardLayer.card.y || 0) - height
+        // Kept inside the window when the marker is near an edge.
+        x: Math.max(8, Math.min(cardLayer.width - width - 8, (cardLayer.card.x || 0) - width / 2))
+        y: Math.max(8, (cardLayer.card.y || 0) - height)
         radius: 14
         // Stands in for the blurred backdrop: the rows stay readable over the outlines.
         color: Qt.rgba(2 / 255, 42 / 255, 114 / 255, 0.82)
@@ -45,7 +46,7 @@ Item {
                     AbstractButton {
                         id: address
                         width: storeRow.width - settings.width - storeRow.spacing
-                        implicitWidth: Math.min(cardLayer.card.maxWidth - 66, lines.implicitWidth + leftPadding + rightPadding)
+                        implicitWidth: Math.min(cardLayer.card.maxWidth - 66, contentItem.implicitWidth + leftPadding + rightPadding)
                         enabled: storeRow.modelData.enterable
                         hoverEnabled: true
                         leftPadding: 16
@@ -61,7 +62,6 @@ Item {
                             color: Qt.rgba(0xf7 / 255, 0xf7 / 255, 0xf7 / 255, address.hovered ? 0.2 : 0.14)
                         }
                         contentItem: Column {
-                            id: lines
                             spacing: 2
                             Label {
                                 width: address.availableWidth
@@ -70,6 +70,7 @@ Item {
                                 color: "#f7f7f7"
                                 font.pixelSize: 15
                                 font.weight: Font.Medium
+                                Accessible.ignored: true  // the button carries the name
                             }
                             Label {
                                 width: address.availableWidth
@@ -79,6 +80,7 @@ Item {
                                 color: "#f7f7f7"
                                 opacity: 0.65
                                 font.pixelSize: 12
+                                Accessible.ignored: true
                             }
                         }
                         onClicked: cardLayer.map.chooseStore(storeRow.modelData.id)

@@ -95,6 +95,7 @@ AbstractButton {
                     color: marker.blue
                     font.pixelSize: 16
                     font.weight: Font.Medium
+                    Accessible.ignored: true  // the marker carries the name
                 }
             }
         }

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import Lumaro.Host
 import Lumaro.Hub
 
 // The greeting, the period, three figures and four rows with bars. It takes
@@ -44,7 +43,7 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             Layout.topMargin: panel.compact ? 2 : 8
-            spacing: 12
+            spacing: panel.compact ? 20 : 32
             Repeater {
                 model: panel.stats.figures
                 delegate: ColumnLayout {

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Lumaro.Host
 import Lumaro.Hub
 
 // The Hub: the blue background, the map of Italy with the stores, the

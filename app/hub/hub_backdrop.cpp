@@ -54,11 +54,18 @@ void HubBackdrop::setKind(Kind kind) {
 void HubBackdrop::paint(QPainter* painter) {
   if (kind_ == Kind::Background) {
     paintEllipse(painter, size(), BACKGROUND_SHAPE,
-                 {{0, QColor("#0062ff")}, {0.32, QColor("#0450d4")}, {0.62, QColor("#0340a8")}, {1, QColor("#022a72")}});
+                 {{0, QColor("#0062ff")},
+                  {0.32, QColor("#0450d4")},
+                  {0.62, QColor("#0340a8")},
+                  {1, QColor("#022a72")}});
   } else {
     paintEllipse(painter, size(), VIGNETTE_SHAPE,
-                 {{0, vignetteAt(0)}, {0.4, vignetteAt(0)}, {0.58, vignetteAt(0.35)}, {0.74, vignetteAt(0.78)},
-                  {0.9, vignetteAt(1)}, {1, vignetteAt(1)}});
+                 {{0, vignetteAt(0)},
+                  {0.4, vignetteAt(0)},
+                  {0.58, vignetteAt(0.35)},
+                  {0.74, vignetteAt(0.78)},
+                  {0.9, vignetteAt(1)},
+                  {1, vignetteAt(1)}});
   }
 }
 

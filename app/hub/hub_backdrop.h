@@ -2,8 +2,8 @@
 // towards the edges: elliptic radial gradients placed in shares of the item.
 #pragma once
 
-#include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
+#include <QQuickPaintedItem>
 
 namespace lumaro::hubview {
 

@@ -22,7 +22,8 @@ constexpr hub::MapPadding COMPACT_PADDING{72, 340, 24, 24};
 // One notch of a mouse wheel (120 units) zooms by half a level.
 constexpr double WHEEL_ZOOM_PER_NOTCH = 0.5;
 
-void strokeLayer(QPainter* painter, const QPainterPath& path, double width, double opacity) {
+void strokeLayer(QPainter* painter, const OutlineLayer& layer, const QRectF& visible, double width,
+                 double opacity) {
   QPen pen(QColor(QString::fromUtf8(hub::HUB_OUTLINE_COLOR.data(), hub::HUB_OUTLINE_COLOR.size())));
   pen.setWidthF(width);
   pen.setCosmetic(true);  // widths are screen pixels at every zoom
@@ -31,10 +32,13 @@ void strokeLayer(QPainter* painter, const QPainterPath& path, double width, doub
   painter->setOpacity(opacity);
   painter->setPen(pen);
   painter->setBrush(Qt::NoBrush);
-  painter->drawPath(path);
+  for (const auto& chunk : layer)
+    if (chunk.bounds.intersects(visible)) painter->drawPath(chunk.path);
 }
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+QString text(const std::string& value) {
+  return QString::fromStdString(value);
+}
 
 }  // namespace
 
@@ -75,7 +79,9 @@ void HubMap::setCompact(bool compact) {
   compact_ = compact;
   emit compactChanged();
   // The clear side moved: show the whole country again inside it.
-  if (fitted_) flyTo(hub::cameraForBounds(hub::ITALY_BOUNDS, viewport()), reducedMotion_ ? 0 : hub::HUB_MAP_INITIAL_FIT_MS);
+  if (fitted_)
+    flyTo(hub::cameraForBounds(hub::ITALY_BOUNDS, viewport()),
+          reducedMotion_ ? 0 : hub::HUB_MAP_INITIAL_FIT_MS);
 }
 
 void HubMap::setStoreOpen(bool open) {
@@ -120,7 +126,9 @@ void HubMap::load() {
   loaded_ = true;
   emit loadedChanged();
   update();
-  if (fitted_) flyTo(hub::cameraForBounds(hub::ITALY_BOUNDS, viewport()), reducedMotion_ ? 0 : hub::HUB_MAP_INITIAL_FIT_MS);
+  if (fitted_)
+    flyTo(hub::cameraForBounds(hub::ITALY_BOUNDS, viewport()),
+          reducedMotion_ ? 0 : hub::HUB_MAP_INITIAL_FIT_MS);
 }
 
 void HubMap::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
@@ -157,7 +165,9 @@ void HubMap::flyTo(const hub::MapCamera& target, int durationMs) {
   animation_.start();
 }
 
-void HubMap::stopMoving() { animation_.stop(); }
+void HubMap::stopMoving() {
+  animation_.stop();
+}
 
 void HubMap::zoomAt(QPointF anchor, double zoom) {
   stopMoving();
@@ -223,8 +233,10 @@ void HubMap::touchEvent(QTouchEvent* event) {
     dragging_ = false;
   } else {
     const auto at = points[0].position();
-    if (dragging_) setCamera(hub::panBy(camera_, viewport(), at.x() - lastDrag_.x(), at.y() - lastDrag_.y()));
-    else stopMoving();
+    if (dragging_)
+      setCamera(hub::panBy(camera_, viewport(), at.x() - lastDrag_.x(), at.y() - lastDrag_.y()));
+    else
+      stopMoving();
     lastDrag_ = at;
     dragging_ = true;
     pinchStartDistance_ = 0;
@@ -268,8 +280,10 @@ void HubMap::hoverMarker(const QString& clusterId, bool inside) {
 }
 
 void HubMap::hoverCard(bool inside) {
-  if (inside) cardCloseTimer_.stop();
-  else if (cardCluster_) cardCloseTimer_.start();
+  if (inside)
+    cardCloseTimer_.stop();
+  else if (cardCluster_)
+    cardCloseTimer_.start();
 }
 
 void HubMap::activateMarker(const QString& clusterId) {
@@ -348,10 +362,15 @@ void HubMap::paint(QPainter* painter) {
   const double scale = std::exp2(camera_.zoom);
   const auto center = hub::projectToWorld(camera_.center, camera_.zoom);
   painter->setRenderHint(QPainter::Antialiasing);
-  painter->setTransform(QTransform(scale, 0, 0, scale, width() / 2 - center.x, height() / 2 - center.y));
-  strokeLayer(painter, paths.regions, hub::hubRegionLineWidth(camera_.zoom), hub::HUB_REGION_OUTLINE_OPACITY);
+  const QTransform toScreen(scale, 0, 0, scale, width() / 2 - center.x, height() / 2 - center.y);
+  painter->setTransform(toScreen);
+  // The item's area in zoom-0 world pixels, with a margin for the line width.
+  const auto visible = toScreen.inverted().mapRect(QRectF(-2, -2, width() + 4, height() + 4));
+  strokeLayer(painter, paths.regions, visible, hub::hubRegionLineWidth(camera_.zoom),
+              hub::HUB_REGION_OUTLINE_OPACITY);
   if (hub::hubProvincesVisible(camera_.zoom))
-    strokeLayer(painter, paths.provinces, hub::HUB_PROVINCE_LINE_WIDTH, hub::HUB_PROVINCE_OUTLINE_OPACITY);
+    strokeLayer(painter, paths.provinces, visible, hub::HUB_PROVINCE_LINE_WIDTH,
+                hub::HUB_PROVINCE_OUTLINE_OPACITY);
 }
 
 }  // namespace lumaro::hubview

@@ -6,11 +6,11 @@
 // placed from `markers` and `card`.
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QElapsedTimer>
 #include <QQuickPaintedItem>
 #include <QTimer>
 #include <QVariantAnimation>
-#include <QtQml/qqmlregistration.h>
 
 #include "app/hub/hub_marker_model.h"
 #include "core/hub/hub_map_view.h"

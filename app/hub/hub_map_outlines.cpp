@@ -13,8 +13,20 @@ constexpr char ASSET[] = ":/qt/qml/Lumaro/Hub/assets/italy-outlines.bin";
 
 using Point = std::pair<double, double>;
 
-QPainterPath layerPath(const std::vector<hub::OutlineFeature>& features) {
+// Segments per chunk: small enough to skip most of the country close in,
+// large enough to keep the number of strokes low far out.
+constexpr int CHUNK_SEGMENTS = 48;
+
+OutlineLayer layerChunks(const std::vector<hub::OutlineFeature>& features) {
+  OutlineLayer chunks;
   QPainterPath path;
+  int segments = 0;
+  const auto flush = [&] {
+    if (path.isEmpty()) return;
+    chunks.push_back({path, path.boundingRect()});
+    path = {};
+    segments = 0;
+  };
   std::set<std::pair<Point, Point>> drawn;
   for (const auto& feature : features) {
     for (const auto& ring : feature.rings) {
@@ -27,13 +39,19 @@ QPainterPath layerPath(const std::vector<hub::OutlineFeature>& features) {
           penDown = false;
           continue;
         }
+        if (segments >= CHUNK_SEGMENTS) {
+          flush();
+          penDown = false;
+        }
         if (!penDown) path.moveTo(a.first, a.second);
         path.lineTo(b.first, b.second);
+        ++segments;
         penDown = true;
       }
     }
   }
-  return path;
+  flush();
+  return chunks;
 }
 
 OutlinePaths loadPaths() {
@@ -42,7 +60,7 @@ OutlinePaths loadPaths() {
   const auto bytes = file.readAll();
   const auto outlines = hub::decodeMapOutlines(
       {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())});
-  return {layerPath(outlines.regions), layerPath(outlines.provinces)};
+  return {layerChunks(outlines.regions), layerChunks(outlines.provinces)};
 }
 
 }  // namespace

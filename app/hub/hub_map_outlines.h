@@ -4,12 +4,22 @@
 #pragma once
 
 #include <QPainterPath>
+#include <vector>
 
 namespace lumaro::hubview {
 
+// A short run of borders and the box around it, so that a close view
+// strokes only what it shows.
+struct OutlineChunk {
+  QPainterPath path;
+  QRectF bounds;
+};
+
+using OutlineLayer = std::vector<OutlineChunk>;
+
 struct OutlinePaths {
-  QPainterPath regions;
-  QPainterPath provinces;
+  OutlineLayer regions;
+  OutlineLayer provinces;
 };
 
 // The paths of the outline asset the program carries, read once. Throws

@@ -14,26 +14,42 @@ QVariant HubMarkerModel::data(const QModelIndex& index, int role) const {
   const auto& rect = rects_[static_cast<std::size_t>(index.row())];
   const auto id = QString::fromStdString(cluster.id);
   switch (role) {
-    case ClusterIdRole: return id;
-    case MarkerXRole: return rect.x;
-    case MarkerYRole: return rect.y;
-    case MarkerWidthRole: return rect.width;
-    case MarkerHeightRole: return rect.height;
-    case SingleRole: return cluster.stores.size() <= 1;
-    case CountRole: return static_cast<int>(cluster.stores.size());
-    case AccessibleNameRole: return QString::fromStdString(hub::hubMarkerAccessibleName(cluster));
-    case ScaleRole: return id == hoveredId_ || id == cardId_ ? hub::HUB_MARKER_HOVER_SCALE : 1.0;
-    case RaisedRole: return id == cardId_;
-    default: return {};
+    case ClusterIdRole:
+      return id;
+    case MarkerXRole:
+      return rect.x;
+    case MarkerYRole:
+      return rect.y;
+    case MarkerWidthRole:
+      return rect.width;
+    case MarkerHeightRole:
+      return rect.height;
+    case SingleRole:
+      return cluster.stores.size() <= 1;
+    case CountRole:
+      return static_cast<int>(cluster.stores.size());
+    case AccessibleNameRole:
+      return QString::fromStdString(hub::hubMarkerAccessibleName(cluster));
+    case ScaleRole:
+      return id == hoveredId_ || id == cardId_ ? hub::HUB_MARKER_HOVER_SCALE : 1.0;
+    case RaisedRole:
+      return id == cardId_;
+    default:
+      return {};
   }
 }
 
 QHash<int, QByteArray> HubMarkerModel::roleNames() const {
-  return {{ClusterIdRole, "clusterId"},   {MarkerXRole, "markerX"},
-          {MarkerYRole, "markerY"},       {MarkerWidthRole, "markerWidth"},
-          {MarkerHeightRole, "markerHeight"}, {SingleRole, "single"},
-          {CountRole, "count"},           {AccessibleNameRole, "accessibleName"},
-          {ScaleRole, "emphasisScale"},   {RaisedRole, "raised"}};
+  return {{ClusterIdRole, "clusterId"},
+          {MarkerXRole, "markerX"},
+          {MarkerYRole, "markerY"},
+          {MarkerWidthRole, "markerWidth"},
+          {MarkerHeightRole, "markerHeight"},
+          {SingleRole, "single"},
+          {CountRole, "count"},
+          {AccessibleNameRole, "accessibleName"},
+          {ScaleRole, "emphasisScale"},
+          {RaisedRole, "raised"}};
 }
 
 void HubMarkerModel::setClusters(std::vector<hub::HubCluster> clusters, std::vector<hub::ScreenRect> rects) {
@@ -60,7 +76,8 @@ void HubMarkerModel::setEmphasis(const QString& hoveredId, const QString& cardId
 
 const hub::HubCluster* HubMarkerModel::find(const QString& clusterId) const {
   const auto id = clusterId.toStdString();
-  const auto found = std::find_if(clusters_.begin(), clusters_.end(), [&](const auto& c) { return c.id == id; });
+  const auto found =
+      std::find_if(clusters_.begin(), clusters_.end(), [&](const auto& c) { return c.id == id; });
   return found == clusters_.end() ? nullptr : &*found;
 }
 

@@ -1,12 +1,12 @@
 #include "app/hub/hub_picture.h"
 
 #include <QBuffer>
-#include <algorithm>
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
 #include <QQmlEngine>
+#include <algorithm>
 
 namespace lumaro::hubview {
 

@@ -2,11 +2,11 @@
 // address of an uploaded image, scaled to cover the item.
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QImage>
 #include <QPointer>
 #include <QQuickPaintedItem>
 #include <QUrl>
-#include <QtQml/qqmlregistration.h>
 
 class QNetworkReply;
 

@@ -1,9 +1,9 @@
 #include "app/hub/hub_screen.h"
 
+#include <lumaro/build_config.h>
 #include <QDateTime>
 #include <QMetaProperty>
 #include <algorithm>
-#include <lumaro/build_config.h>
 
 #include "app/hub/hub_account.h"
 #include "core/hub/app_version_tag.h"
@@ -45,7 +45,9 @@ void HubScreen::follow(const char* property, const char* slot) {
           metaObject()->method(metaObject()->indexOfSlot(slot)));
 }
 
-QVariant HubScreen::member(const char* name) const { return account_ ? account_->property(name) : QVariant(); }
+QVariant HubScreen::member(const char* name) const {
+  return account_ ? account_->property(name) : QVariant();
+}
 
 void HubScreen::setReducedMotion(bool reduced) {
   if (reduced == reducedMotion_) return;
@@ -60,21 +62,29 @@ void HubScreen::setViewWidth(double width) {
   emit viewWidthChanged();
 }
 
-bool HubScreen::signedIn() const { return !member("user").toMap().isEmpty(); }
+bool HubScreen::signedIn() const {
+  return !member("user").toMap().isEmpty();
+}
 
 QString HubScreen::emptyMessage() const {
   if (!visibleStores_.isEmpty()) return {};
   return member("isOwner").toBool() ? OWNER_EMPTY_MESSAGE : MEMBER_EMPTY_MESSAGE;
 }
 
-QString HubScreen::userPicture() const { return member("userAvatar").toString(); }
+QString HubScreen::userPicture() const {
+  return member("userAvatar").toString();
+}
 
 QString HubScreen::versionTag() const {
   return QString::fromStdString(hub::formatAppVersionTag(build::APP_VERSION));
 }
 
-bool HubScreen::storeOpen() const { return !member("storeSessionId").toString().isEmpty(); }
-bool HubScreen::storeClosing() const { return member("isStoreClosing").toBool(); }
+bool HubScreen::storeOpen() const {
+  return !member("storeSessionId").toString().isEmpty();
+}
+bool HubScreen::storeClosing() const {
+  return member("isStoreClosing").toBool();
+}
 
 void HubScreen::readAccount() {
   const auto all = member("stores").toList();

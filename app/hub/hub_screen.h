@@ -6,10 +6,10 @@
 // enterStore(id)).
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
-#include <QtQml/qqmlregistration.h>
 
 #include "app/hub/hub_stats_model.h"
 

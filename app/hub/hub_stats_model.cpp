@@ -3,7 +3,9 @@
 namespace lumaro::hubview {
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+QString text(const std::string& value) {
+  return QString::fromStdString(value);
+}
 
 }  // namespace
 
@@ -16,8 +18,12 @@ HubStatsModel::HubStatsModel(QObject* parent) : QObject(parent) {
           [this](const QVariant& elapsed) { setReveal(hub::hubStatsRevealAt(elapsed.toDouble())); });
 }
 
-QString HubStatsModel::greeting() const { return text(texts_.greeting); }
-QString HubStatsModel::periodLabel() const { return text(texts_.periodLabel); }
+QString HubStatsModel::greeting() const {
+  return text(texts_.greeting);
+}
+QString HubStatsModel::periodLabel() const {
+  return text(texts_.periodLabel);
+}
 
 QVariantList HubStatsModel::figures() const {
   QVariantList list;

@@ -3,10 +3,10 @@
 // value at once with reduced motion or while disabled (a store is open).
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QVariantAnimation>
 #include <QVariantList>
-#include <QtQml/qqmlregistration.h>
 
 #include "core/hub/hub_stats_panel.h"
 

@@ -52,11 +52,18 @@ class FakeAccount : public QObject {
   void storeClosingChanged();
 };
 
-inline QVariantMap storeAt(const QString& id, const QString& name, QVariant lat, QVariant lng, bool active = true,
-                           double tags = 0, double products = 0) {
-  return {{"id", id},         {"name", name},       {"address", "Via " + name + " 1"}, {"city", "Milano"},
-          {"lat", lat},       {"lng", lng},         {"isActive", active},             {"tagCount", tags},
-          {"productCount", products}, {"storeKind", "market"}};
+inline QVariantMap storeAt(const QString& id, const QString& name, QVariant lat, QVariant lng,
+                           bool active = true, double tags = 0, double products = 0) {
+  return {{"id", id},
+          {"name", name},
+          {"address", "Via " + name + " 1"},
+          {"city", "Milano"},
+          {"lat", lat},
+          {"lng", lng},
+          {"isActive", active},
+          {"tagCount", tags},
+          {"productCount", products},
+          {"storeKind", "market"}};
 }
 
 }  // namespace lumaro::testing

@@ -3,8 +3,8 @@
 // grows; the click rules, the card's timing and the store's zoom-out.
 #include "app/hub/hub_map.h"
 
-#include <QTest>
 #include <gtest/gtest.h>
+#include <QTest>
 
 #include "core/hub/hub_map_style.h"
 #include "core/hub/hub_markers.h"
@@ -112,7 +112,8 @@ TEST_F(HubMapTest, ZoomStaysBetweenOneAndEleven) {
   EXPECT_GE(map->zoom(), hub::HUB_MAP_MIN_ZOOM);
   const auto topLeft = placeAt({0, 0});
   const auto bottomRight = placeAt({1280, 800});
-  EXPECT_NEAR(bottomRight.lng - topLeft.lng, hub::HUB_MAP_MAX_BOUNDS.northEast.lng - hub::HUB_MAP_MAX_BOUNDS.southWest.lng, 1e-6);
+  EXPECT_NEAR(bottomRight.lng - topLeft.lng,
+              hub::HUB_MAP_MAX_BOUNDS.northEast.lng - hub::HUB_MAP_MAX_BOUNDS.southWest.lng, 1e-6);
 }
 
 TEST_F(HubMapTest, ADragMovesTheMapWithThePointer) {
@@ -121,8 +122,7 @@ TEST_F(HubMapTest, ADragMovesTheMapWithThePointer) {
   const QPoint from(300, 300), to(420, 380);
   const auto grabbed = placeAt(from);
   QTest::mousePress(harness->window(), Qt::LeftButton, {}, from);
-  for (int step = 1; step <= 4; ++step)
-    QTest::mouseMove(harness->window(), from + (to - from) * step / 4);
+  for (int step = 1; step <= 4; ++step) QTest::mouseMove(harness->window(), from + (to - from) * step / 4);
   QTest::mouseRelease(harness->window(), Qt::LeftButton, {}, to);
   EXPECT_NEAR(placeAt(to).lng, grabbed.lng, 1e-6);
   EXPECT_NEAR(placeAt(to).lat, grabbed.lat, 1e-6);
@@ -131,7 +131,8 @@ TEST_F(HubMapTest, ADragMovesTheMapWithThePointer) {
 TEST_F(HubMapTest, ADragCannotLeaveThePanningBox) {
   show({});
   QTest::mousePress(harness->window(), Qt::LeftButton, {}, {100, 100});
-  for (int step = 1; step <= 10; ++step) QTest::mouseMove(harness->window(), QPoint(100 + step * 300, 100 + step * 300));
+  for (int step = 1; step <= 10; ++step)
+    QTest::mouseMove(harness->window(), QPoint(100 + step * 300, 100 + step * 300));
   QTest::mouseRelease(harness->window(), Qt::LeftButton, {}, {3100, 3100});
   const auto corner = placeAt({0, 0});
   EXPECT_GE(corner.lng, hub::HUB_MAP_MAX_BOUNDS.southWest.lng - 1e-6);
@@ -146,6 +147,21 @@ TEST_F(HubMapTest, ADoubleClickZoomsInOneLevelAtThePointer) {
   QTest::mouseDClick(harness->window(), Qt::LeftButton, {}, at);
   EXPECT_NEAR(map->zoom(), zoom + 1, 1e-9);
   EXPECT_NEAR(placeAt(at).lng, place.lng, 1e-6);
+}
+
+TEST_F(HubMapTest, SpreadingTwoFingersApartZoomsInAboutTheirMiddle) {
+  show({});
+  static auto* touchscreen = QTest::createTouchDevice();
+  const QPoint middle(400, 400);
+  const auto place = placeAt(middle);
+  const auto zoom = map->zoom();
+  QTest::touchEvent(harness->window(), touchscreen).press(0, middle - QPoint(50, 0)).press(1, middle + QPoint(50, 0));
+  QTest::touchEvent(harness->window(), touchscreen).move(0, middle - QPoint(75, 0)).move(1, middle + QPoint(75, 0));
+  QTest::touchEvent(harness->window(), touchscreen).move(0, middle - QPoint(100, 0)).move(1, middle + QPoint(100, 0));
+  QTest::touchEvent(harness->window(), touchscreen).release(0, middle - QPoint(100, 0)).release(1, middle + QPoint(100, 0));
+  EXPECT_NEAR(map->zoom(), zoom + 1, 1e-9);  // twice the distance, one level
+  EXPECT_NEAR(placeAt(middle).lng, place.lng, 1e-6);
+  EXPECT_NEAR(placeAt(middle).lat, place.lat, 1e-6);
 }
 
 // ---- markers ---------------------------------------------------------------------------------
@@ -218,7 +234,7 @@ TEST_F(HubMapTest, AnyMoveOfTheMapClosesTheCard) {
 
 TEST_F(HubMapTest, TheMapStepsBackWhileAStoreIsOpenAndReturnsWhenItCloses) {
   show({}, /*reducedMotion=*/true);  // the store zoom runs even so
-  wheel({400, 300}, 240);  // the fitted view is already as far out as the panning box allows
+  wheel({400, 300}, 240);            // the fitted view is already as far out as the panning box allows
   const auto zoom = map->zoom();
   map->setStoreOpen(true);
   EXPECT_TRUE(map->moving());

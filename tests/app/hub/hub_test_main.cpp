@@ -1,9 +1,9 @@
 // Test entry for the Hub's views: one QGuiApplication, pinned locale and zone.
+#include <gtest/gtest.h>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QQuickStyle>
 #include <QtQml/QQmlExtensionPlugin>
-#include <gtest/gtest.h>
 
 // The program's QML modules are static: they are linked in, not looked up.
 Q_IMPORT_QML_PLUGIN(Lumaro_HostPlugin)

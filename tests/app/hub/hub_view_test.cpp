@@ -2,9 +2,10 @@
 // empty messages, the header's controls and their requests, entering a store
 // from its marker, the screen while a store is open, and pictures of the
 // layout at a desktop and a phone width for a person to look at.
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QSignalSpy>
-#include <gtest/gtest.h>
+#include <QTest>
 
 #include "app/hub/hub_map.h"
 #include "tests/app/hub/fake_account.h"
@@ -16,6 +17,14 @@ namespace {
 
 constexpr char OWNER_EMPTY[] = "Nessun negozio ancora. Contatta Lumaro per aggiungerne uno.";
 constexpr char MEMBER_EMPTY[] = "Nessun negozio assegnato. Contatta il proprietario.";
+// A picture as the account gives a generated avatar: an SVG data URL.
+constexpr char AVATAR[] =
+    "data:image/"
+    "svg+xml,%3Csvg%20xmlns%3D%22http%3A%2F%2Fwww.w3.org%2F2000%2Fsvg%22%20viewBox%3D%220%200%20100%20100%22%"
+    "3E"
+    "%3Crect%20width%3D%22100%22%20height%3D%22100%22%20fill%3D%22%23FF8A5C%22%2F%3E%3Ccircle%20cx%3D%2240%"
+    "22%20cy%3D%2245%22"
+    "%20r%3D%2230%22%20fill%3D%22%23FFB347%22%2F%3E%3C%2Fsvg%3E";
 
 class HubViewTest : public ::testing::Test {
  protected:
@@ -24,15 +33,17 @@ class HubViewTest : public ::testing::Test {
 
   void show(QSize size = {1280, 800}) {
     harness = std::make_unique<QuickHarness>(
-        "HubView { objectName: \"hub\"; anchors.fill: parent; account: window.account; reducedMotion: true }", size,
-        QVariantMap{{"account", QVariant::fromValue<QObject*>(&account)}}, "required property QtObject account");
+        "HubView { objectName: \"hub\"; anchors.fill: parent; account: window.account; reducedMotion: true }",
+        size, QVariantMap{{"account", QVariant::fromValue<QObject*>(&account)}},
+        "required property QtObject account");
     ASSERT_TRUE(waitUntil([&] { return map()->loaded() && !map()->moving(); }));
   }
   hubview::HubMap* map() const { return harness->item<hubview::HubMap>("hubMap"); }
   QQuickItem* hub() const { return harness->item("hub"); }
   QQuickItem* only(const QString& name) const {
     const auto found = harness->named(name);
-    if (found.size() != 1) throw std::runtime_error(name.toStdString() + " found " + std::to_string(found.size()) + " times");
+    if (found.size() != 1)
+      throw std::runtime_error(name.toStdString() + " found " + std::to_string(found.size()) + " times");
     return found.front();
   }
 
@@ -70,12 +81,15 @@ TEST_P(HubEmptyMessageTest, ShowsTheMessageForWhoIsSignedInWhenNoStoreIsVisible)
 
 INSTANTIATE_TEST_SUITE_P(
     Accounts, HubEmptyMessageTest,
-    ::testing::Values(EmptyCase{"owner_without_stores", true, {}, OWNER_EMPTY},
-                      EmptyCase{"member_without_stores", false, {}, MEMBER_EMPTY},
-                      EmptyCase{"member_with_only_inactive_stores", false,
-                                {storeAt("a", "Chiuso", 45.0, 9.0, false)}, MEMBER_EMPTY},
-                      EmptyCase{"owner_with_an_inactive_store", true, {storeAt("a", "Chiuso", 45.0, 9.0, false)}, ""},
-                      EmptyCase{"member_with_an_active_store", false, {storeAt("a", "Aperto", 45.0, 9.0)}, ""}),
+    ::testing::Values(
+        EmptyCase{"owner_without_stores", true, {}, OWNER_EMPTY},
+        EmptyCase{"member_without_stores", false, {}, MEMBER_EMPTY},
+        EmptyCase{"member_with_only_inactive_stores",
+                  false,
+                  {storeAt("a", "Chiuso", 45.0, 9.0, false)},
+                  MEMBER_EMPTY},
+        EmptyCase{"owner_with_an_inactive_store", true, {storeAt("a", "Chiuso", 45.0, 9.0, false)}, ""},
+        EmptyCase{"member_with_an_active_store", false, {storeAt("a", "Aperto", 45.0, 9.0)}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- header ------------------------------------------------------------------------------------
@@ -120,25 +134,51 @@ TEST_F(HubViewTest, WhileAStoreIsOpenTheHubTakesNoInputAndIsHiddenFromAssistiveT
   EXPECT_TRUE(harness->texts().contains("1"));  // the figures at full value at once
 }
 
+TEST_F(HubViewTest, ThePointerOverAClusterShowsItsCardWhoseRowsEnterOrOpenSettings) {
+  account.stores = {storeAt("a", "Duomo", 45.46, 9.19), storeAt("b", "Navigli", 45.45, 9.17, false)};
+  show();
+  QSignalSpy edits(hub(), SIGNAL(editStoreRequested(QString)));
+  auto* cluster = only("2 negozi");
+  QTest::mouseMove(harness->window(), cluster->mapToScene({20, 20}).toPoint());
+  ASSERT_TRUE(waitUntil([&] { return harness->named("Impostazioni Navigli").size() == 1; }));
+  // The inactive store's address is there but cannot be chosen.
+  harness->click(only("Via Navigli 1"));
+  EXPECT_TRUE(account.entered.isEmpty());
+  harness->click(only("Impostazioni Navigli"));
+  ASSERT_EQ(edits.size(), 1);
+  EXPECT_EQ(edits[0][0].toString(), "b");
+  harness->click(only("Via Duomo 1"));
+  EXPECT_EQ(account.entered, QStringList{"a"});
+}
+
 // ---- layout ------------------------------------------------------------------------------------
 
 class HubScreenshotTest : public HubViewTest, public ::testing::WithParamInterface<QSize> {};
 
 TEST_P(HubScreenshotTest, DrawsTheWholeHub) {
-  account.stores = {storeAt("a", "Duomo", 45.46, 9.19, true, 320, 1800), storeAt("b", "Navigli", 45.45, 9.17, true, 210, 900),
-                    storeAt("c", "Roma Prati", 41.91, 12.46, true, 400, 2100), storeAt("d", "Bari", 41.12, 16.87, false)};
+  account.stores = {storeAt("a", "Duomo", 45.46, 9.19, true, 320, 1800),
+                    storeAt("b", "Navigli", 45.45, 9.17, true, 210, 900),
+                    storeAt("c", "Roma Prati", 41.91, 12.46, true, 400, 2100),
+                    storeAt("d", "Bari", 41.12, 16.87, false)};
   account.hubStats = {{"syncCount", 240}, {"startedAt", "2026-09-01T08:00:00Z"}};
+  account.userAvatar = AVATAR;
   show(GetParam());
   EXPECT_EQ(harness->named("Apri Roma Prati").size(), 1);
   EXPECT_EQ(harness->named("2 negozi").size(), 1);
   screenshot(QString("hub-%1x%2").arg(GetParam().width()).arg(GetParam().height()));
   map()->hoverMarker("a+b", true);
   screenshot(QString("hub-%1x%2-card").arg(GetParam().width()).arg(GetParam().height()));
+  // Closer in, the provinces show.
+  const QPointF milano = map()->mapToScene({map()->width() * 0.2, map()->height() * 0.25});
+  QWheelEvent wheel(milano, milano, {}, {0, 120}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  while (map()->zoom() < 7) QCoreApplication::sendEvent(harness->window(), &wheel);
+  screenshot(QString("hub-%1x%2-provinces").arg(GetParam().width()).arg(GetParam().height()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, HubScreenshotTest, ::testing::Values(QSize(1280, 800), QSize(700, 800)),
                          [](const auto& info) {
-                           return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+                           return std::to_string(info.param.width()) + "x" +
+                                  std::to_string(info.param.height());
                          });
 
 }  // namespace
