@@ -155,10 +155,18 @@ TEST_F(HubMapTest, SpreadingTwoFingersApartZoomsInAboutTheirMiddle) {
   const QPoint middle(400, 400);
   const auto place = placeAt(middle);
   const auto zoom = map->zoom();
-  QTest::touchEvent(harness->window(), touchscreen).press(0, middle - QPoint(50, 0)).press(1, middle + QPoint(50, 0));
-  QTest::touchEvent(harness->window(), touchscreen).move(0, middle - QPoint(75, 0)).move(1, middle + QPoint(75, 0));
-  QTest::touchEvent(harness->window(), touchscreen).move(0, middle - QPoint(100, 0)).move(1, middle + QPoint(100, 0));
-  QTest::touchEvent(harness->window(), touchscreen).release(0, middle - QPoint(100, 0)).release(1, middle + QPoint(100, 0));
+  QTest::touchEvent(harness->window(), touchscreen)
+      .press(0, middle - QPoint(50, 0))
+      .press(1, middle + QPoint(50, 0));
+  QTest::touchEvent(harness->window(), touchscreen)
+      .move(0, middle - QPoint(75, 0))
+      .move(1, middle + QPoint(75, 0));
+  QTest::touchEvent(harness->window(), touchscreen)
+      .move(0, middle - QPoint(100, 0))
+      .move(1, middle + QPoint(100, 0));
+  QTest::touchEvent(harness->window(), touchscreen)
+      .release(0, middle - QPoint(100, 0))
+      .release(1, middle + QPoint(100, 0));
   EXPECT_NEAR(map->zoom(), zoom + 1, 1e-9);  // twice the distance, one level
   EXPECT_NEAR(placeAt(middle).lng, place.lng, 1e-6);
   EXPECT_NEAR(placeAt(middle).lat, place.lat, 1e-6);

@@ -92,6 +92,18 @@ INSTANTIATE_TEST_SUITE_P(
         EmptyCase{"member_with_an_active_store", false, {storeAt("a", "Aperto", 45.0, 9.0)}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(HubViewTest, ShowsNothingWithoutAUser) {
+  account.user = {};
+  account.stores = {storeAt("a", "Aperto", 45.0, 9.0)};
+  show();
+  EXPECT_FALSE(hub()->isVisible());
+  EXPECT_TRUE(harness->named("My Account").isEmpty());
+  account.user = {{"id", "u2"}, {"name", "  "}, {"companyName", "Bottega Srl"}};
+  emit account.userChanged();
+  EXPECT_TRUE(hub()->isVisible());
+  EXPECT_TRUE(harness->texts().contains("Hi Bottega Srl,"));
+}
+
 // ---- header ------------------------------------------------------------------------------------
 
 TEST_F(HubViewTest, TheVersionPillAndThePictureAskForTheirSettingsTabs) {
