@@ -44,10 +44,13 @@ Rectangle {
             Layout.fillWidth: true
             Layout.topMargin: panel.compact ? 2 : 8
             spacing: panel.compact ? 20 : 32
+            // Counted by length, so that the count-up only changes texts and
+            // never rebuilds the delegates.
             Repeater {
-                model: panel.stats.figures
+                model: panel.stats.figures.length
                 delegate: ColumnLayout {
-                    required property var modelData
+                    required property int index
+                    readonly property var modelData: panel.stats.figures[index]
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     spacing: 0
@@ -69,11 +72,11 @@ Rectangle {
         }
 
         Repeater {
-            model: panel.stats.rows
+            model: panel.stats.rows.length
             delegate: HubStatsRow {
-                required property var modelData
+                required property int index
                 Layout.fillWidth: true
-                row: modelData
+                row: panel.stats.rows[index]
                 compact: panel.compact
                 hidden: panel.hidden
             }
