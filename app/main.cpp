@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QNetworkAccessManager>
+#include <QSettings>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QWindow>
@@ -17,13 +19,28 @@
 #include "app/host/logging.h"
 #include "app/host/native_facilities.h"
 #include "app/host/startup_options.h"
+#include "app/service/account_state.h"
+#include "app/service/api_client.h"
+#include "app/service/api_token_store.h"
+#include "app/service/app_log.h"
+#include "app/service/local_settings.h"
+#include "app/service/secret_store.h"
+#include "app/store/store_session_controller.h"
 
 Q_IMPORT_QML_PLUGIN(Lumaro_HostPlugin)
+Q_IMPORT_QML_PLUGIN(Lumaro_HubPlugin)
+Q_IMPORT_QML_PLUGIN(Lumaro_StorePlugin)
 
 namespace {
 
 QString fromView(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Animations are skipped when the user asks for reduced motion.
+bool reducedMotionRequested() {
+  const auto value = qEnvironmentVariable("LUMARO_REDUCED_MOTION");
+  return !value.isEmpty() && value != QLatin1String("0");
 }
 
 int fail(const QString& message) {
@@ -73,7 +90,20 @@ int main(int argc, char** argv) {
   QGuiApplication::setFont(QFont(families.contains("Roboto") ? "Roboto" : QString()));
   QGuiApplication::setWindowIcon(QIcon(context.windowIconResource));
 
+  // The service, the account and the open store.
+  QNetworkAccessManager network;
+  service::AppLog appLog;
+  service::KeychainSecretStore secrets(fromView(build::APP_IDENTIFIER));
+  service::ApiTokenStore tokens(secrets, [&appLog](const QString& notice) { appLog.append(notice, "info"); });
+  service::ApiClient api(network, options.apiBase, tokens);
+  QSettings settingsFile;
+  service::QSettingsLocalSettings settings(settingsFile);
+  service::AccountState account(api, settings, appLog, options.startPath);
+  const bool reducedMotion = reducedMotionRequested();
+  storedata::StoreSessionController storeSessions({api, network, account, appLog}, reducedMotion);
+
   QQmlApplicationEngine engine;
+  engine.addImportPath(QStringLiteral("qrc:/qt/qml"));  // the program's own modules
   engine.setInitialProperties({
       {"title", fromView(build::WINDOW_TITLE)},
       {"width", build::WINDOW_WIDTH},
@@ -81,6 +111,9 @@ int main(int argc, char** argv) {
       {"nativeFacilities", QVariant::fromValue(&nativeFacilities)},
       {"fileDrops", QVariant::fromValue(&fileDrops)},
       {"initialRoute", options.startPath},
+      {"account", QVariant::fromValue(&account)},
+      {"storeSessions", QVariant::fromValue(&storeSessions)},
+      {"reducedMotion", reducedMotion},
   });
   // Every address path is a route of the entry view, never a file to show.
   engine.load(QUrl("qrc" + context.files.entryResourcePath()));
@@ -93,5 +126,6 @@ int main(int argc, char** argv) {
     window->setMaximumSize(window->size());
   }
   if (build::WINDOW_FULLSCREEN) window->showFullScreen();
+  account.restoreSession();
   return QGuiApplication::exec();
 }

@@ -1,5 +1,6 @@
 """The real program under Xvfb: one window "Lumaro" of 1280 x 800 showing the
-loading card, whatever address path it starts with; closing it ends the program.
+sign-in screen when nobody is signed in, whatever address path it starts
+with; closing it ends the program.
 
 Usage (inside a11y/a11y-session.sh): startup_test.py LUMARO_BINARY SCREENSHOT_DIR
 """
@@ -32,7 +33,7 @@ def check_start(start_path, index):
         frames = ui.wait_until(lambda: [c for c in app if c is not None and c.name == 'Lumaro'],
                                what='window "Lumaro"')
         assert len(frames) == 1, f'{start_path}: expected one window, found {len(frames)}'
-        ui.find(app, role='label', name='Accesso in corso…', showing=True, timeout=20)
+        ui.find(app, name='Telefono o username', showing=True, timeout=30)
 
         window_id = ui.focus_x_window('Lumaro')
         size = window_geometry(window_id)

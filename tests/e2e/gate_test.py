@@ -1,0 +1,168 @@
+"""The real program against the real service under Xvfb, driven as a person
+would through its accessibility tree: a wrong password, signing in, the Hub,
+entering a store, another operator's change, the phone layout, leaving.
+
+Usage (inside a11y/a11y-session.sh): gate_test.py LUMARO SERVICE SCREENSHOT_DIR
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, 'a11y'))
+sys.path.insert(0, HERE)
+import atspi_helpers as ui  # noqa: E402
+from window_close import request_close  # noqa: E402
+
+BINARY, SERVICE, SCREENSHOTS = sys.argv[1], sys.argv[2], sys.argv[3]
+STORE = 'Marelo Market Milano'
+PASSWORD = 'lumaro-demo'
+
+
+def start_service(data_dir):
+    service = subprocess.Popen([SERVICE, '--listen', '127.0.0.1:0', '--data', data_dir, '--demo'],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    line = service.stdout.readline().strip()
+    assert line.startswith('listening on '), f'service said {line!r}'
+    return service, line[len('listening on '):]
+
+
+def start_keyring(home):
+    """An unlocked Secret Service on this session's bus, as a signed-in desktop
+    has: without one, storing the token would wait on an unlock prompt."""
+    env = dict(os.environ, XDG_DATA_HOME=os.path.join(home, 'data'), HOME=home)
+    keyring = subprocess.Popen(['gnome-keyring-daemon', '--foreground', '--unlock', '--components=secrets'],
+                               stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               env=env)
+    keyring.stdin.write(b'lumaro-test-keyring')
+    keyring.stdin.close()
+    ui.wait_until(lambda: subprocess.run(
+        ['dbus-send', '--session', '--print-reply', '--dest=org.freedesktop.DBus', '/',
+         'org.freedesktop.DBus.GetNameOwner', 'string:org.freedesktop.secrets'],
+        capture_output=True).returncode == 0, timeout=10, what='the Secret Service')
+    return keyring
+
+
+def call(address, method, path, body=None, token=None):
+    request = urllib.request.Request(f'http://{address}/api{path}', method=method,
+                                     data=None if body is None else json.dumps(body).encode())
+    request.add_header('Content-Type', 'application/json')
+    if token:
+        request.add_header('Authorization', f'Bearer {token}')
+    with urllib.request.urlopen(request, timeout=10) as answer:
+        return json.loads(answer.read() or b'null')
+
+
+def other_operator_changes_a_price(address):
+    """The member signs in elsewhere and reprices the store's first product."""
+    token = call(address, 'POST', '/auth/login', {'username': 'operatore', 'password': PASSWORD})['token']
+    me = call(address, 'GET', '/me', token=token)
+    store_id = next(s['id'] for s in me['stores'] if s['name'] == STORE)
+    loaded = call(address, 'GET', f'/stores/{store_id}', token=token)
+    products = next(p for p in loaded['snapshot']['productsByReparto'].values() if p)
+    product = products[0]
+    call(address, 'POST', f'/stores/{store_id}/ops',
+         {'ops': [{'op': 'patchProduct', 'productId': product['id'], 'patch': {'price': '0,77 €'}}]}, token=token)
+    return product['name']
+
+
+def shot(name):
+    ui.screenshot(os.path.join(SCREENSHOTS, f'gate-{name}.png'))
+
+
+def main():
+    os.makedirs(SCREENSHOTS, exist_ok=True)
+    data_dir = tempfile.mkdtemp(prefix='lumaro-gate-')
+    keyring = start_keyring(data_dir)
+    service, address = start_service(os.path.join(data_dir, 'service'))
+    started = time.monotonic()
+    program = subprocess.Popen([BINARY, '--api-base', f'http://{address}/api'],
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    try:
+        app = ui.find_app('Lumaro', timeout=30)
+        window_id = ui.focus_x_window('Lumaro')
+
+        # Signed out: the sign-in screen.
+        user = ui.find(app, name='Telefono o username', showing=True, timeout=30)
+        # Qt names no password field for assistive technology: found by its role.
+        password = ui.find(app, role='password text', showing=True)
+        shot('1-sign-in')
+        ui.type_into(user, 'demo')
+        ui.type_into(password, 'sbagliata')
+        ui.xclick(ui.find(app, role='push button', name='Accedi', showing=True))
+        ui.find(app, name='Nome utente o password non validi', showing=True, timeout=20)
+        assert ui.text_of(user) == 'demo', 'the user name was lost after a failed sign-in'
+        shot('2-wrong-password')
+
+        ui.type_into(password, PASSWORD)
+        ui.xclick(ui.find(app, role='push button', name='Accedi', showing=True))
+        account = ui.find(app, name='My Account', showing=True, timeout=30)
+        print(f'signed in to the Hub in {time.monotonic() - started:.2f} s since start')
+        time.sleep(2.2)  # the figures count up for 2 s
+        shot('3-hub')
+
+        # At the first zoom Milano shares a cluster with Torino: clicking the
+        # cluster (the westernmost) zooms in until the two markers split.
+        def milano():
+            return ui.find_all(app, name=f'Apri {STORE}', showing=True)
+        for _ in range(3):
+            if milano():
+                break
+            clusters = ui.find_all(app, name='2 negozi', showing=True)
+            assert clusters, 'neither Milano nor a cluster is on the map'
+            ui.xclick(min(clusters, key=lambda c: ui.extents(c)[0]))
+            time.sleep(1.0)
+        shot('3b-zoomed')
+
+        # Entering a store from the map.
+        ui.xclick(ui.find(app, name=f'Apri {STORE}', showing=True, timeout=20))
+        ui.find(app, role='push button', name='Torna al hub', showing=True, timeout=30)
+        ui.find(app, name=f'Impostazioni {STORE}', showing=True)
+        time.sleep(0.6)
+        shot('4-store')
+
+        # Another operator's change: reloaded, with a notice naming the product.
+        name = other_operator_changes_a_price(address)
+        ui.find(app, name=f'Prezzo aggiornato: {name}', showing=True, timeout=20)
+        shot('5-notice')
+
+        # The phone layout keeps the open store.
+        ui.xdo('windowsize', window_id, '700', '800')
+        back = ui.find(app, role='push button', name='Torna al hub', showing=True, timeout=20)
+        time.sleep(0.5)
+        shot('6-phone')
+        ui.xdo('windowsize', window_id, '1280', '800')
+        back = ui.find(app, role='push button', name='Torna al hub', showing=True, timeout=20)
+        time.sleep(0.8)
+
+        # Leaving returns to the Hub.
+        ui.xclick(back)
+        ui.wait_until(lambda: not ui.find_all(app, role='push button', name='Torna al hub', showing=True),
+                      timeout=20, what='the store to close')
+        ui.find(app, name='My Account', showing=True)
+        time.sleep(2.5)  # the map eases back and the figures count up again
+        shot('7-back-to-hub')
+
+        for _ in range(10):
+            request_close(window_id)
+            try:
+                program.wait(timeout=1.5)
+                break
+            except subprocess.TimeoutExpired:
+                continue
+    finally:
+        if program.poll() is None:
+            program.kill()
+            print(program.communicate()[0])
+        service.terminate()
+        service.wait(timeout=10)
+        keyring.terminate()
+    print('ok: sign-in, Hub, store, notice, phone layout, leaving')
+
+
+if __name__ == '__main__':
+    main()
