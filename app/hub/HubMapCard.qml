@@ -17,9 +17,10 @@ Item {
         id: panel
         width: Math.max(cardLayer.card.minWidth || 0, Math.min(cardLayer.card.maxWidth || 0, rows.implicitWidth + 16))
         height: rows.implicitHeight + 16
-        // Kept inside the window when the marker is near an edge.
+        // Kept inside the window when the marker is near an edge: under
+        // the marker when there is no room above it.
         x: Math.max(8, Math.min(cardLayer.width - width - 8, (cardLayer.card.x || 0) - width / 2))
-        y: Math.max(8, (cardLayer.card.y || 0) - height)
+        y: (cardLayer.card.y || 0) - height >= 8 ? cardLayer.card.y - height : (cardLayer.card.below || 0)
         radius: 14
         // Stands in for the blurred backdrop: the rows stay readable over the outlines.
         color: Qt.rgba(2 / 255, 42 / 255, 114 / 255, 0.82)

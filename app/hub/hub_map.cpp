@@ -323,7 +323,9 @@ void HubMap::editStore(const QString& storeId) {
 void HubMap::openCard(const hub::HubCluster& cluster) {
   const auto at = hub::lngLatToScreen(camera_, viewport(), cluster.position);
   cardCluster_ = cluster;
-  cardAt_ = hub::hubCardBottomCenter(hub::hubMarkerRect(cluster, at));
+  const auto marker = hub::hubMarkerRect(cluster, at);
+  cardAt_ = hub::hubCardBottomCenter(marker);
+  cardBelow_ = marker.y + marker.height + hub::HUB_CARD_GAP;
   markers_.setEmphasis(hoveredId_, text(cluster.id));
   emit cardChanged();
 }
@@ -350,8 +352,8 @@ QVariantMap HubMap::card() const {
   }
   return {{"open", true},           {"clusterId", text(cardCluster_->id)},
           {"x", cardAt_.x},         {"y", cardAt_.y},
-          {"minWidth", widths.min}, {"maxWidth", widths.max},
-          {"stores", rows}};
+          {"below", cardBelow_},    {"minWidth", widths.min},
+          {"maxWidth", widths.max}, {"stores", rows}};
 }
 
 // ---- drawing -------------------------------------------------------------------------------

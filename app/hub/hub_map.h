@@ -35,7 +35,8 @@ class HubMap : public QQuickPaintedItem {
   Q_PROPERTY(double centerLat READ centerLat NOTIFY cameraChanged)
   Q_PROPERTY(bool moving READ moving NOTIFY movingChanged)
   Q_PROPERTY(QAbstractItemModel* markers READ markers CONSTANT)
-  // {open, clusterId, x, y (the card's bottom centre), minWidth, maxWidth,
+  // {open, clusterId, x, y (the card's bottom centre), below (its top when
+  //  it does not fit above the marker), minWidth, maxWidth,
   //  stores: [{id, name, addressLine, cityLine, enterable, settingsName}]}
   Q_PROPERTY(QVariantMap card READ card NOTIFY cardChanged)
 
@@ -132,6 +133,7 @@ class HubMap : public QQuickPaintedItem {
   QString hoveredId_;
   std::optional<hub::HubCluster> cardCluster_;
   hub::ScreenPoint cardAt_;
+  double cardBelow_ = 0;  // where the card's top goes when there is no room above the marker
   QTimer cardCloseTimer_;
 };
 
