@@ -7,7 +7,6 @@
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
-#include <QElapsedTimer>
 #include <QQuickPaintedItem>
 #include <QTimer>
 #include <QVariantAnimation>

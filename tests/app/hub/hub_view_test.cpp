@@ -132,15 +132,22 @@ TEST_F(HubViewTest, ClickingAnActiveStoresPinEntersItAndAnInactiveOneDoesNothing
 TEST_F(HubViewTest, WhileAStoreIsOpenTheHubTakesNoInputAndIsHiddenFromAssistiveTechnology) {
   account.stores = {storeAt("a", "Torino", 45.07, 7.69)};
   show();
-  const auto zoom = map()->zoom();
   auto* pin = only("Apri Torino");
+  // Closer in than the fit, which is already as far out as the panning box
+  // allows; about the pin, so that it stays where it can be clicked.
+  const auto atPin = pin->mapToScene({pin->width() / 2, pin->height()});
+  QWheelEvent wheel(atPin, atPin, {}, {0, 240}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(harness->window(), &wheel);
+  const auto zoom = map()->zoom();
   account.openStore("a");
   EXPECT_FALSE(hub()->isEnabled());
   EXPECT_TRUE(harness->named("Apri Torino").isEmpty());
   EXPECT_TRUE(harness->named("My Account").isEmpty());
   ASSERT_TRUE(waitUntil([&] { return !map()->moving(); }, std::chrono::seconds(3)));
-  EXPECT_LT(map()->zoom(), zoom);
+  EXPECT_NEAR(map()->zoom(), zoom - 0.45, 1e-6);
 
+  ASSERT_TRUE(
+      harness->window()->contentItem()->contains(pin->mapToScene({pin->width() / 2, pin->height() / 2})));
   harness->click(pin);
   EXPECT_EQ(account.entered, QStringList{});
   EXPECT_TRUE(harness->texts().contains("1"));  // the figures at full value at once
