@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/protocol/account_rules.h"
 #include "tests/app/hub/quick_harness.h"
 #include "tests/app/support/wait_until.h"
 
@@ -33,24 +34,24 @@ INSTANTIATE_TEST_SUITE_P(Urls, DataUrlTest,
                                            DataUrlCase{"an_address", "https://example.invalid/a.png", ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(HubPictureTest, AGeneratedAvatarIsShownFromItsDataUrl) {
-  QuickHarness harness(
-      "HubPicture { objectName: \"picture\"; width: 40; height: 40; source: window.source }", QSize(60, 60),
-      {{"source",
-        "data:image/svg+xml,%3Csvg%20xmlns%3D%22http%3A%2F%2Fwww.w3.org%2F2000%2Fsvg%22%20"
-        "viewBox%3D%220%200%20100%20100%22%3E%3Crect%20width%3D%22100%22%20height%3D%22100%22%20"
-        "fill%3D%22%230062FF%22%2F%3E%3C%2Fsvg%3E"}},
-      "required property string source");
+TEST(HubPictureTest, TheGeneratedAvatarIsShownRoundFromItsDataUrl) {
+  const auto avatar = QString::fromStdString(protocol::generateAbstractAvatar("guest"));
+  QuickHarness harness("HubPicture { objectName: \"picture\"; width: 40; height: 40; source: window.source }",
+                       QSize(60, 60), {{"source", avatar}}, "required property string source");
   auto* picture = harness.item<hubview::HubPicture>("picture");
   ASSERT_TRUE(picture->ready());
-  ASSERT_TRUE(waitUntil([&] {
+  const auto frame = [&] {
     harness.window()->update();
-    return harness.window()->grabWindow().pixelColor(20, 20) == QColor("#0062FF");
-  }));
-  // Round: the corner stays clear.
-  EXPECT_NE(harness.window()->grabWindow().pixelColor(1, 1), QColor("#0062FF"));
+    spinFor(std::chrono::milliseconds(50));
+    return harness.window()->grabWindow();
+  };
+  const auto shown = frame();
+  const QColor background = shown.pixelColor(55, 55);  // outside the picture
+  EXPECT_NE(shown.pixelColor(20, 20), background);
+  EXPECT_EQ(shown.pixelColor(1, 1), background);  // round: the corner stays clear
   picture->setSource("not a picture");
   EXPECT_FALSE(picture->ready());
+  EXPECT_EQ(frame().pixelColor(20, 20), background);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "app/hub/hub_map.h"
+#include "core/protocol/account_rules.h"
 #include "tests/app/hub/fake_account.h"
 #include "tests/app/hub/quick_harness.h"
 #include "tests/app/support/wait_until.h"
@@ -17,14 +18,6 @@ namespace {
 
 constexpr char OWNER_EMPTY[] = "Nessun negozio ancora. Contatta Lumaro per aggiungerne uno.";
 constexpr char MEMBER_EMPTY[] = "Nessun negozio assegnato. Contatta il proprietario.";
-// A picture as the account gives a generated avatar: an SVG data URL.
-constexpr char AVATAR[] =
-    "data:image/"
-    "svg+xml,%3Csvg%20xmlns%3D%22http%3A%2F%2Fwww.w3.org%2F2000%2Fsvg%22%20viewBox%3D%220%200%20100%20100%22%"
-    "3E"
-    "%3Crect%20width%3D%22100%22%20height%3D%22100%22%20fill%3D%22%23FF8A5C%22%2F%3E%3Ccircle%20cx%3D%2240%"
-    "22%20cy%3D%2245%22"
-    "%20r%3D%2230%22%20fill%3D%22%23FFB347%22%2F%3E%3C%2Fsvg%3E";
 
 class HubViewTest : public ::testing::Test {
  protected:
@@ -180,7 +173,7 @@ TEST_P(HubScreenshotTest, DrawsTheWholeHub) {
                     storeAt("c", "Roma Prati", 41.91, 12.46, true, 400, 2100),
                     storeAt("d", "Bari", 41.12, 16.87, false)};
   account.hubStats = {{"syncCount", 240}, {"startedAt", "2026-09-01T08:00:00Z"}};
-  account.userAvatar = AVATAR;
+  account.userAvatar = QString::fromStdString(protocol::generateAbstractAvatar("u1"));
   show(GetParam());
   EXPECT_EQ(harness->named("Apri Roma Prati").size(), 1);
   EXPECT_EQ(harness->named("2 negozi").size(), 1);
