@@ -73,13 +73,12 @@ Item {
         compact: root.hub.compact
         hidden: !root.hub.interactive
         width: compact ? parent.width - 32 : 480
+        // Placed by y, not by swapping top and bottom anchors, which can leave
+        // it stretched between both after the window narrows and widens again.
+        y: compact ? parent.height - height - 16 : 72
         anchors {
             right: parent.right
             rightMargin: compact ? 16 : 24
-            top: compact ? undefined : parent.top
-            topMargin: 72
-            bottom: compact ? parent.bottom : undefined
-            bottomMargin: 16
         }
     }
 

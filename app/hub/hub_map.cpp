@@ -79,9 +79,13 @@ void HubMap::setCompact(bool compact) {
   compact_ = compact;
   emit compactChanged();
   // The clear side moved: show the whole country again inside it.
-  if (fitted_)
-    flyTo(hub::cameraForBounds(hub::ITALY_BOUNDS, viewport()),
-          reducedMotion_ ? 0 : hub::HUB_MAP_INITIAL_FIT_MS);
+  if (fitted_) {
+    const auto fit = hub::cameraForBounds(hub::ITALY_BOUNDS, viewport());
+    // A store open meanwhile returns to this view, not to a zoom taken
+    // around a place no longer in the middle.
+    if (storeZoom_.remembered) storeZoom_.remembered = fit.zoom;
+    flyTo(fit, reducedMotion_ ? 0 : hub::HUB_MAP_INITIAL_FIT_MS);
+  }
 }
 
 void HubMap::setStoreOpen(bool open) {

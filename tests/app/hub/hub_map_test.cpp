@@ -254,5 +254,22 @@ TEST_F(HubMapTest, TheMapStepsBackWhileAStoreIsOpenAndReturnsWhenItCloses) {
   EXPECT_NEAR(map->zoom(), zoom, 1e-6);
 }
 
+TEST_F(HubMapTest, AStoreClosedAfterTheWindowChangedWidthReturnsToTheRefittedCountry) {
+  show({}, /*reducedMotion=*/true);
+  wheel({400, 300}, 480);  // zoomed in on the north before entering
+  map->setStoreOpen(true);
+  ASSERT_TRUE(waitUntil([&] { return !map->moving(); }, std::chrono::seconds(3)));
+
+  // Narrow and wide again while the store is open: Italy is fitted anew.
+  map->setCompact(true);
+  map->setCompact(false);
+  ASSERT_TRUE(waitUntil([&] { return !map->moving(); }, std::chrono::seconds(3)));
+  const auto fitted = hub::cameraForBounds(hub::ITALY_BOUNDS, map->viewport());
+
+  map->setStoreClosing(true);
+  ASSERT_TRUE(waitUntil([&] { return !map->moving(); }, std::chrono::seconds(3)));
+  EXPECT_NEAR(map->zoom(), fitted.zoom, 1e-6);
+}
+
 }  // namespace
 }  // namespace lumaro::testing
