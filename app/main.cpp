@@ -104,6 +104,8 @@ int main(int argc, char** argv) {
 
   QQmlApplicationEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/qt/qml"));  // the program's own modules
+  QObject::connect(&engine, &QQmlEngine::warnings, &storeSessions,
+                   &storedata::StoreSessionController::reportViewErrors);
   engine.setInitialProperties({
       {"title", fromView(build::WINDOW_TITLE)},
       {"width", build::WINDOW_WIDTH},

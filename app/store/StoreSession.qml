@@ -16,7 +16,11 @@ Item {
     property bool reducedMotion: false
     property string failure: ""
 
-    // Called by the workspace's views for a failure they cannot handle.
+    Connections {
+        target: session.provider
+        function onViewFailed(message, where) { session.fail(message, where) }
+    }
+
     function fail(message, where) {
         session.account.appendAppLog("Store crash: " + message, "err")
         if (where)

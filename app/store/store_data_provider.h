@@ -191,6 +191,8 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
 
   // ---- the store frame ----
   Q_INVOKABLE void setFrameReady(bool ready);
+  // A failure of the workspace's views, for the store's error card.
+  void reportViewFailure(const QString& message, const QString& where) { emit viewFailed(message, where); }
 
  signals:
   void saveStatusChanged();
@@ -202,6 +204,7 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
   void integrationPriceReviewChanged();
   // The frame variant asks the store frame to open so that a failed load can be seen.
   void unlockFrameRequested();
+  void viewFailed(const QString& message, const QString& where);
 
  private:
   struct Conflict {

@@ -1,5 +1,7 @@
 #include "app/store/store_session_controller.h"
 
+#include <QRegularExpression>
+
 namespace lumaro::storedata {
 
 StoreSessionController::StoreSessionController(StoreDataProvider::Services services, bool reducedMotion,
@@ -16,6 +18,18 @@ void StoreSessionController::setPhoneLayout(bool phone) {
   if (phoneLayout_ == phone) return;
   phoneLayout_ = phone;
   emit phoneLayoutChanged();
+}
+
+void StoreSessionController::reportViewErrors(const QList<QQmlError>& errors) {
+  if (!provider_) return;
+  // Thrown script errors (TypeError, ReferenceError…), not layout warnings.
+  static const QRegularExpression thrown(QStringLiteral("^\\w*Error\\b"));
+  for (const auto& error : errors) {
+    if (!error.url().path().contains(QLatin1String("/Lumaro/Store/"))) continue;
+    if (!thrown.match(error.description()).hasMatch()) continue;
+    provider_->reportViewFailure(error.description(), error.toString());
+    return;
+  }
 }
 
 void StoreSessionController::followStoreSession() {

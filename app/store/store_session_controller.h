@@ -5,7 +5,9 @@
 
 #include <QNetworkAccessManager>
 #include <QObject>
+#include <QList>
 #include <QPointer>
+#include <QQmlError>
 #include <QtQml/qqmlregistration.h>
 
 #include "app/store/store_data_provider.h"
@@ -26,6 +28,9 @@ class StoreSessionController : public QObject {
   ~StoreSessionController() override;
 
   StoreDataProvider* provider() const { return provider_; }
+  // The engine's script failures: one raised by the store's own views while
+  // a store is open is that store's failure, shown by its error card.
+  void reportViewErrors(const QList<QQmlError>& errors);
   bool phoneLayout() const { return phoneLayout_; }
   void setPhoneLayout(bool phone);
 

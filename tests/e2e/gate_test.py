@@ -70,6 +70,19 @@ def other_operator_changes_a_price(address):
     return product['name']
 
 
+def close(program, window_id):
+    # Without a window manager Qt 6.4 now and then drops a close request: a
+    # person would click again.
+    for _ in range(10):
+        request_close(window_id)
+        try:
+            program.wait(timeout=1.5)
+            return
+        except subprocess.TimeoutExpired:
+            continue
+    raise AssertionError('the program did not end when its window closed')
+
+
 def shot(name):
     ui.screenshot(os.path.join(SCREENSHOTS, f'gate-{name}.png'))
 
@@ -147,13 +160,16 @@ def main():
         time.sleep(2.5)  # the map eases back and the figures count up again
         shot('7-back-to-hub')
 
-        for _ in range(10):
-            request_close(window_id)
-            try:
-                program.wait(timeout=1.5)
-                break
-            except subprocess.TimeoutExpired:
-                continue
+        close(program, window_id)
+
+        # Started again, the saved session opens the Hub without signing in.
+        started = time.monotonic()
+        program = subprocess.Popen([BINARY, '--api-base', f'http://{address}/api'],
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        app = ui.find_app('Lumaro', timeout=30)
+        ui.find(app, name='My Account', showing=True, timeout=30)
+        print(f'process start to the Hub with the saved session: {time.monotonic() - started:.2f} s')
+        close(program, ui.focus_x_window('Lumaro'))
     finally:
         if program.poll() is None:
             program.kill()
@@ -161,7 +177,7 @@ def main():
         service.terminate()
         service.wait(timeout=10)
         keyring.terminate()
-    print('ok: sign-in, Hub, store, notice, phone layout, leaving')
+    print('ok: sign-in, Hub, store, notice, phone layout, leaving, restored session')
 
 
 if __name__ == '__main__':

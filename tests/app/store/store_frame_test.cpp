@@ -5,6 +5,7 @@
 
 #include <QNetworkAccessManager>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -120,6 +121,38 @@ TEST_F(StoreSessionTest, EachStoreEntryGetsAFreshProviderAndLeavingDropsIt) {
   auto* second = program.enter();
   EXPECT_NE(second, nullptr);
   EXPECT_EQ(second->saveStatus(), store::SaveStatus::saved);
+}
+
+TEST_F(StoreSessionTest, AScriptErrorInTheStoresViewsIsTheStoresFailure) {
+  Program program(service->apiBase(), true);
+  const auto error = [](const char* url, const char* description) {
+    QQmlError e;
+    e.setUrl(QUrl(url));
+    e.setLine(12);
+    e.setDescription(description);
+    return e;
+  };
+  program.sessions.reportViewErrors({error("qrc:/qt/qml/Lumaro/Store/StoreWorkspace.qml", "TypeError: x is null")});
+
+  auto* provider = program.enter();
+  QSignalSpy failures(provider, &StoreDataProvider::viewFailed);
+  const struct {
+    const char* url;
+    const char* description;
+    bool failure;
+  } cases[] = {
+      {"qrc:/qt/qml/Lumaro/Hub/HubView.qml", "TypeError: x is null", false},
+      {"qrc:/qt/qml/Lumaro/Store/StoreWorkspace.qml", "Binding loop detected for property \"width\"", false},
+      {"qrc:/qt/qml/Lumaro/Store/StoreWorkspace.qml", "ReferenceError: prezzo is not defined", true},
+  };
+  for (const auto& c : cases) {
+    failures.clear();
+    program.sessions.reportViewErrors({error(c.url, c.description)});
+    EXPECT_EQ(failures.size(), c.failure ? 1 : 0) << c.url << " " << c.description;
+  }
+  ASSERT_EQ(failures.size(), 1);
+  EXPECT_EQ(failures.front().at(0).toString(), "ReferenceError: prezzo is not defined");
+  EXPECT_TRUE(failures.front().at(1).toString().contains("StoreWorkspace.qml:12"));
 }
 
 TEST(StoreFrameServiceTest, AFailedFinalSaveAsksAndTheUserStaysOrLeavesWithoutSaving) {
