@@ -392,8 +392,8 @@ void AccountState::enterStore(const QString& storeId) {
 }
 
 QCoro::Task<void> AccountState::flushPendingSave() {
-  if (!flushSave_) co_return;
-  auto flush = flushSave_;
+  if (!flushSave_.routine) co_return;
+  auto flush = flushSave_.routine;
   auto saving = flush();
   co_await std::move(saving);
 }
@@ -465,8 +465,8 @@ void AccountState::leaveStoreDiscarding() {
 }
 
 QCoro::Task<void> AccountState::requestExitStore() {
-  if (storeExitHandler_) {
-    auto handler = storeExitHandler_;
+  if (storeExitHandler_.routine) {
+    auto handler = storeExitHandler_.routine;
     auto exiting = handler();
     co_await std::move(exiting);
   } else {

@@ -111,8 +111,14 @@ class AccountState : public QObject {
   Q_INVOKABLE void requestExit();
   // Leaves the store without saving what is unsaved (the user chose so).
   Q_INVOKABLE void leaveStoreDiscarding();
-  void registerStoreExitHandler(AsyncRoutine handler) { storeExitHandler_ = std::move(handler); }
-  void registerFlushSave(AsyncRoutine flush) { flushSave_ = std::move(flush); }
+  // `owner` identifies the registration, so that an owner going away never
+  // removes the routine a newer owner registered meanwhile.
+  void registerStoreExitHandler(AsyncRoutine handler, const void* owner = nullptr) {
+    storeExitHandler_ = {std::move(handler), owner};
+  }
+  void unregisterStoreExitHandler(const void* owner) { storeExitHandler_.dropIfOwnedBy(owner); }
+  void registerFlushSave(AsyncRoutine flush, const void* owner = nullptr) { flushSave_ = {std::move(flush), owner}; }
+  void unregisterFlushSave(const void* owner) { flushSave_.dropIfOwnedBy(owner); }
   QCoro::Task<void> flushPendingSave();
   Q_INVOKABLE void setStoreDisplay(const QString& storeName, const QString& storePlan);
   Q_INVOKABLE void markStoreClosing();
@@ -180,8 +186,15 @@ class AccountState : public QObject {
   bool isStoreClosing_ = false;
   std::uint64_t epoch_ = 0;
 
-  AsyncRoutine storeExitHandler_;
-  AsyncRoutine flushSave_;
+  struct Registration {
+    AsyncRoutine routine;
+    const void* owner = nullptr;
+    void dropIfOwnedBy(const void* by) {
+      if (owner == by) *this = {};
+    }
+  };
+  Registration storeExitHandler_;
+  Registration flushSave_;
 };
 
 }  // namespace lumaro::service

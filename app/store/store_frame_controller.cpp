@@ -24,7 +24,7 @@ StoreFrameController::StoreFrameController(QObject* parent) : QObject(parent) {
 }
 
 StoreFrameController::~StoreFrameController() {
-  if (auto* account = accountState()) account->registerStoreExitHandler({});
+  if (auto* account = accountState()) account->unregisterStoreExitHandler(this);
 }
 
 service::AccountState* StoreFrameController::accountState() const {
@@ -33,9 +33,9 @@ service::AccountState* StoreFrameController::accountState() const {
 
 void StoreFrameController::setAccount(QObject* account) {
   if (account_ == account) return;
-  if (auto* previous = accountState()) previous->registerStoreExitHandler({});
+  if (auto* previous = accountState()) previous->unregisterStoreExitHandler(this);
   account_ = account;
-  if (auto* state = accountState()) state->registerStoreExitHandler([this] { return exit(); });
+  if (auto* state = accountState()) state->registerStoreExitHandler([this] { return exit(); }, this);
   emit accountChanged();
 }
 

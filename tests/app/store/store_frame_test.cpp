@@ -123,6 +123,23 @@ TEST_F(StoreSessionTest, EachStoreEntryGetsAFreshProviderAndLeavingDropsIt) {
   EXPECT_EQ(second->saveStatus(), store::SaveStatus::saved);
 }
 
+TEST_F(StoreSessionTest, AnOlderProviderGoingAwayLeavesTheNewerOnesSaveRegistered) {
+  Program program(service->apiBase(), true);
+  const StoreDataProvider::Services services{program.client.api, program.network, program.account, program.log};
+  auto older = std::make_unique<StoreDataProvider>(services, program.storeId(), StoreDataProvider::Options{});
+  StoreDataProvider newer(services, program.storeId(), {.saveDebounceMs = 60'000});
+  ASSERT_TRUE(waitUntil([&] { return older->bootState() == "ready" && newer.bootState() == "ready"; }));
+  older.reset();
+
+  const auto before = newer.revision();
+  const auto& products = *newer.snapshot()->productsByReparto->entries().front().second;
+  newer.updateProductPrice(newer.snapshot()->productsByReparto->entries().front().first, products.front().id,
+                           "4,56 €");
+  awaitTask(program.account.flushPendingSave());  // what leaving the store runs first
+  EXPECT_EQ(newer.saveStatus(), store::SaveStatus::saved);
+  EXPECT_NE(newer.revision(), before);
+}
+
 TEST_F(StoreSessionTest, AScriptErrorInTheStoresViewsIsTheStoresFailure) {
   Program program(service->apiBase(), true);
   const auto error = [](const char* url, const char* description) {
