@@ -9,7 +9,8 @@ CatalogueLookup::CatalogueLookup(store::StoreSnapshot kept) : snapshot_(std::mov
   if (snapshot.productsByReparto) {
     for (const auto& [repartoId, products] : snapshot.productsByReparto->entries()) {
       if (!products) continue;
-      for (const auto& product : *products) {
+      for (const auto& shared : *products) {
+        const store::Product& product = *shared;
         const ProductEntry entry{&product, repartoId};
         byId_.try_emplace(product.id, entry);
         if (product.ean) {

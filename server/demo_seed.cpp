@@ -121,9 +121,9 @@ PendingReview demoReview(const store::StoreSnapshot& snapshot) {
   for (const auto& [repartoId, products] : snapshot.productsByReparto->entries()) {
     for (const auto& product : *products) {
       if (review.items.size() == 3) return review;
-      if (!product.ean || !product.price) continue;
-      const auto cents = store::applyPercentToCents(static_cast<double>(store::priceStringToCents(*product.price)), 5);
-      review.items.push_back({product.id, *product.ean, cents});
+      if (!product->ean || !product->price) continue;
+      const auto cents = store::applyPercentToCents(static_cast<double>(store::priceStringToCents(*product->price)), 5);
+      review.items.push_back({product->id, *product->ean, cents});
     }
   }
   return review;

@@ -22,7 +22,7 @@ std::string productOf(const store::StoreOp& op) {
       [](const auto& o) -> std::string {
         using T = std::decay_t<decltype(o)>;
         if constexpr (std::is_same_v<T, store::ops::AddProduct>) {
-          return o.product.id;
+          return o.product->id;
         } else if constexpr (requires { o.productId; }) {
           return o.productId;
         } else {

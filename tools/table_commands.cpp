@@ -247,7 +247,8 @@ void pricesPreview(std::string_view snapshotPath, std::string_view path, const T
   std::unordered_map<std::string_view, std::string_view> repartoOf;
   for (const auto& [repartoId, list] : *snapshot->productsByReparto) {
     if (!list) continue;
-    for (const auto& product : *list) {
+    for (const auto& shared : *list) {
+      const store::Product& product = *shared;
       const auto text = [](const std::optional<std::string>& member) {
         return member ? std::string_view(*member) : std::string_view{};
       };

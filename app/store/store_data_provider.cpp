@@ -728,7 +728,7 @@ QCoro::Task<boost::json::array> StoreDataProvider::importEslTags(std::vector<imp
 }
 
 QCoro::Task<boost::json::array> StoreDataProvider::addEslTag(store::EslTag tag) {
-  return commitOps({store::ops::AddEslTag{std::move(tag)}});
+  return commitOps({store::ops::AddEslTag{std::make_shared<const store::EslTag>(std::move(tag))}});
 }
 
 QCoro::Task<boost::json::array> StoreDataProvider::updateEslTag(std::string tagId, store::TagPatch patch) {

@@ -59,7 +59,7 @@ class Applier {
   void operator()(const ops::DequeuePrice& op) { draft_.dequeue(op.productId); }
 
   void operator()(const ops::AddProduct& op) {
-    if (draft_.findProduct(op.product.id)) return;
+    if (draft_.findProduct(op.product->id)) return;
     draft_.appendProduct(op.repartoId, op.product);
   }
 
@@ -98,8 +98,8 @@ class Applier {
   }
 
   void operator()(const ops::AddEslTag& op) {
-    if (op.tag.id && draft_.hasTagWithId(*op.tag.id)) return;
-    draft_.appendTag(op.tag);
+    if (op.tag->id && draft_.hasTagWithId(*op.tag->id)) return;
+    draft_.appendTag(*op.tag);
   }
 
   void operator()(const ops::UpdateEslTag& op) {

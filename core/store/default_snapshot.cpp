@@ -31,7 +31,7 @@ DemoCatalog buildDemoCatalog(std::int64_t nowMs) {
 
     auto* list = groups.find(row.group);
     if (list == nullptr) list = &groups.insertOrAssign(row.group, {});
-    list->push_back(std::move(product));
+    list->push_back(std::make_shared<const Product>(std::move(product)));
   }
   for (auto& [group, products] : groups.releaseEntries()) {
     catalog.productsByReparto.insertOrAssign(group, std::make_shared<const ProductList>(std::move(products)));

@@ -51,7 +51,7 @@ const Product* findProduct(const StoreSnapshot& snapshot, std::string_view produ
   for (const auto& [repartoId, products] : snapshot.productsByReparto->entries()) {
     if (!products) continue;
     for (const auto& product : *products) {
-      if (product.id == productId) return &product;
+      if (product->id == productId) return product.get();
     }
   }
   return nullptr;

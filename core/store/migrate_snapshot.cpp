@@ -32,7 +32,7 @@ ProductsByReparto readProductsByReparto(const json::object& stored, std::int64_t
     if (const auto* list = listValue.if_array()) {  // anything else counts as an empty list
       products->reserve(list->size());
       for (const auto& item : *list) {
-        if (const auto* object = item.if_object()) products->push_back(migrateProduct(*object, nowMs));
+        if (const auto* object = item.if_object()) products->push_back(std::make_shared<const Product>(migrateProduct(*object, nowMs)));
       }
     }
     map.insertOrAssign(repartoId, std::move(products));

@@ -26,8 +26,8 @@ const Product* findIn(const StoreSnapshot& snapshot, std::string_view repartoId,
   if (!snapshot.productsByReparto) return nullptr;
   const auto search = [productId](const ProductListPtr& list) -> const Product* {
     if (!list) return nullptr;
-    for (const Product& product : *list) {
-      if (product.id == productId) return &product;
+    for (const ProductPtr& product : *list) {
+      if (product->id == productId) return product.get();
     }
     return nullptr;
   };
@@ -81,7 +81,7 @@ std::vector<StoreOp> deleteRepartoOps(std::string_view repartoId) {
 }
 
 std::vector<StoreOp> addProductOps(std::string_view repartoId, const Product& product) {
-  return one(ops::AddProduct{std::string(repartoId), product});
+  return one(ops::AddProduct{std::string(repartoId), std::make_shared<const Product>(product)});
 }
 
 std::vector<StoreOp> updateProductOps(std::string_view repartoId, std::string_view productId, ProductPatch patch) {

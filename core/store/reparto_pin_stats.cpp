@@ -24,7 +24,7 @@ InsertionOrderedMap<plan::RepartoPinStats> buildRepartoPinStats(const ProductsBy
     if (products) {
       entry.productCount = static_cast<std::int64_t>(products->size());
       for (const auto& product : *products) {
-        if (tagged.contains(product.id)) ++entry.taggedCount;
+        if (tagged.contains(product->id)) ++entry.taggedCount;
       }
     }
     stats.insertOrAssign(repartoId, entry);

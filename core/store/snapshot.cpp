@@ -1,5 +1,7 @@
 #include "core/store/snapshot.h"
 
+#include <algorithm>
+
 namespace lumaro::store {
 namespace {
 
@@ -9,6 +11,16 @@ bool samePart(const std::shared_ptr<const T>& a, const std::shared_ptr<const T>&
   if (a == b) return true;
   static const T EMPTY{};
   return (a ? *a : EMPTY) == (b ? *b : EMPTY);
+}
+
+// Lists compare the products they hold, not which copies they share.
+bool sameProductList(const ProductListPtr& a, const ProductListPtr& b) {
+  if (a == b) return true;
+  static const ProductList EMPTY;
+  const ProductList& left = a ? *a : EMPTY;
+  const ProductList& right = b ? *b : EMPTY;
+  return std::equal(left.begin(), left.end(), right.begin(), right.end(),
+                    [](const ProductPtr& x, const ProductPtr& y) { return x == y || (x && y && *x == *y); });
 }
 
 bool sameProductMaps(const std::shared_ptr<const ProductsByReparto>& a,
@@ -31,7 +43,7 @@ bool sameProducts(const ProductsByReparto& a, const ProductsByReparto& b) {
   for (std::size_t i = 0; i < a.size(); ++i) {
     const auto& [leftKey, leftList] = a.entries()[i];
     const auto& [rightKey, rightList] = b.entries()[i];
-    if (leftKey != rightKey || !samePart(leftList, rightList)) return false;
+    if (leftKey != rightKey || !sameProductList(leftList, rightList)) return false;
   }
   return true;
 }
@@ -43,6 +55,13 @@ bool operator==(const StoreSnapshot& a, const StoreSnapshot& b) {
          samePart(a.eslTags, b.eslTags) && samePart(a.designTemplates, b.designTemplates) &&
          samePart(a.deviceProfiles, b.deviceProfiles) && samePart(a.eslTemplates, b.eslTemplates) &&
          samePart(a.enqueuedPrices, b.enqueuedPrices) && a.updatedAt == b.updatedAt;
+}
+
+ProductList shareProducts(std::vector<Product> products) {
+  ProductList list;
+  list.reserve(products.size());
+  for (Product& product : products) list.push_back(std::make_shared<const Product>(std::move(product)));
+  return list;
 }
 
 StoreSnapshot emptySnapshot() {

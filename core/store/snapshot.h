@@ -101,13 +101,19 @@ struct EslTemplate {
 // Product id → cents sent to the queue and not yet written to the label.
 using EnqueuedPrices = InsertionOrderedMap<std::int64_t>;
 
-using ProductList = std::vector<Product>;
+// Products are shared one by one: a change to a few products of a large list
+// copies only those products and the list's pointers.
+using ProductPtr = std::shared_ptr<const Product>;
+using ProductList = std::vector<ProductPtr>;
 using ProductListPtr = std::shared_ptr<const ProductList>;
 // Department id → its products; the empty id holds the products without a department.
 // Its == tells whether two maps share the same lists; sameProducts compares what they hold.
 using ProductsByReparto = InsertionOrderedMap<ProductListPtr>;
 
 bool sameProducts(const ProductsByReparto& a, const ProductsByReparto& b);
+
+// The products as a list, each one shared.
+ProductList shareProducts(std::vector<Product> products);
 
 struct StoreSnapshot {
   std::string storeId;

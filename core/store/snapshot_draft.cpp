@@ -83,8 +83,8 @@ StoreSnapshot SnapshotDraft::finish(std::int64_t nowMs) && {
       for (const Item& item : slot.items) {
         if (item.owned != nullptr) {
           list.push_back(std::move(*item.owned));
-        } else if (item.product != nullptr) {
-          list.push_back(*item.product);
+        } else if (item.shared != nullptr) {
+          list.push_back(*item.shared);
         }
       }
       map->insertOrAssign(slot.key, std::make_shared<const ProductList>(std::move(list)));
@@ -128,8 +128,8 @@ StoreSnapshot SnapshotDraft::finish(std::int64_t nowMs) && {
 // ---- products ----
 
 const Product* SnapshotDraft::productAt(const Slot& slot, std::uint32_t position) const {
-  if (slot.copied) return slot.items[position].product;
-  return &(*slot.original)[position];
+  if (slot.copied) return slot.items[position].get();
+  return (*slot.original)[position].get();
 }
 
 const Product& SnapshotDraft::product(ProductRef ref) const { return *productAt(slots_[ref.slot], ref.position); }
@@ -141,7 +141,7 @@ void SnapshotDraft::copySlot(Slot& slot) {
   if (slot.copied) return;
   if (slot.original) {
     slot.items.reserve(slot.original->size());
-    for (const Product& item : *slot.original) slot.items.push_back(Item{&item, nullptr});
+    for (const ProductPtr& item : *slot.original) slot.items.push_back(Item{&item, nullptr});
   }
   slot.copied = true;
 }
@@ -232,29 +232,34 @@ Product& SnapshotDraft::editProduct(ProductRef ref) {
   Slot& slot = slots_[ref.slot];
   copySlot(slot);
   Item& item = slot.items[ref.position];
-  if (item.owned == nullptr) {
-    auto& copy = arena_.emplace_back(std::make_unique<Product>(*item.product));
-    item = Item{copy.get(), copy.get()};
-  }
-  return *item.owned;
+  if (item.owned == nullptr) item = Item{nullptr, &owned_.emplace_back(std::make_shared<Product>(**item.shared))};
+  return **item.owned;
 }
 
 void SnapshotDraft::removeProduct(ProductRef ref) {
   Slot& slot = slots_[ref.slot];
   copySlot(slot);
   Item& item = slot.items[ref.position];
-  if (productIndexBuilt_ && !isDuplicateId(item.product->id)) productIndex_.erase(hashOf(item.product->id), ProductEntry{ref});
+  const std::string& id = item.get()->id;
+  if (productIndexBuilt_ && !isDuplicateId(id)) productIndex_.erase(hashOf(id), ProductEntry{ref});
   item = Item{nullptr, nullptr};
 }
 
 SnapshotDraft::ProductRef SnapshotDraft::appendProduct(std::string_view repartoId, Product added) {
+  return appendItem(repartoId, Item{nullptr, &owned_.emplace_back(std::make_shared<Product>(std::move(added)))});
+}
+
+SnapshotDraft::ProductRef SnapshotDraft::appendProduct(std::string_view repartoId, ProductPtr added) {
+  return appendItem(repartoId, Item{&handed_.emplace_back(std::move(added)), nullptr});
+}
+
+SnapshotDraft::ProductRef SnapshotDraft::appendItem(std::string_view repartoId, Item item) {
   const std::uint32_t index = slotFor(repartoId);
   Slot& slot = slots_[index];
   copySlot(slot);
-  auto& owned = arena_.emplace_back(std::make_unique<Product>(std::move(added)));
   const ProductRef ref{index, static_cast<std::uint32_t>(slot.items.size())};
-  slot.items.push_back(Item{owned.get(), owned.get()});
-  indexAppended(*owned, ref);
+  slot.items.push_back(item);
+  indexAppended(*item.get(), ref);
   return ref;
 }
 
@@ -268,7 +273,7 @@ SnapshotDraft::ProductRef SnapshotDraft::moveProduct(ProductRef ref, std::string
   copySlot(to);
   const ProductRef target{index, static_cast<std::uint32_t>(to.items.size())};
   to.items.push_back(moved);
-  reindexProduct(moved.product->id, ref, target);
+  reindexProduct(moved.get()->id, ref, target);
   return target;
 }
 
@@ -287,11 +292,11 @@ void SnapshotDraft::dissolveProductList(std::string_view repartoId, std::string_
   // Index by index: slots_ does not grow below, but keep no reference across slotFor.
   for (std::size_t i = 0; i < slots_[index].items.size(); ++i) {
     const Item moved = slots_[index].items[i];
-    if (moved.product == nullptr) continue;
+    if (moved.get() == nullptr) continue;
     Slot& to = slots_[target];
     const ProductRef ref{target, static_cast<std::uint32_t>(to.items.size())};
     to.items.push_back(moved);
-    reindexProduct(moved.product->id, ProductRef{index, static_cast<std::uint32_t>(i)}, ref);
+    reindexProduct(moved.get()->id, ProductRef{index, static_cast<std::uint32_t>(i)}, ref);
   }
   slots_[index].items.clear();
 }

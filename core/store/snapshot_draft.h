@@ -8,6 +8,7 @@
 
 #include <boost/json/array.hpp>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -61,6 +62,8 @@ class SnapshotDraft {
   void removeProduct(ProductRef ref);
   // Appended to the department's list, which is created last in map order when missing.
   ProductRef appendProduct(std::string_view repartoId, Product product);
+  // The same, keeping the product shared (it must not be null).
+  ProductRef appendProduct(std::string_view repartoId, ProductPtr product);
   ProductRef moveProduct(ProductRef ref, std::string_view toRepartoId);
   bool hasProductList(std::string_view repartoId) const;
   void ensureProductList(std::string_view repartoId);
@@ -120,9 +123,13 @@ class SnapshotDraft {
   std::optional<std::int64_t> templateId;
 
  private:
+  // A product of a department, as long as the draft has not changed it: the
+  // shared copy it started from, or the draft's own (then `shared` is null).
+  // Both null once removed.
   struct Item {
-    const Product* product;  // null once removed
-    Product* owned;          // the draft's own copy, when it has one (then product == owned)
+    const ProductPtr* shared;
+    std::shared_ptr<Product>* owned;
+    const Product* get() const { return owned != nullptr ? owned->get() : shared != nullptr ? shared->get() : nullptr; }
   };
   struct Slot {
     std::string key;
@@ -132,6 +139,7 @@ class SnapshotDraft {
   };
 
   const Product* productAt(const Slot& slot, std::uint32_t position) const;
+  ProductRef appendItem(std::string_view repartoId, Item item);
   bool isDuplicateId(std::string_view id) const { return !duplicateIds_.empty() && duplicateIds_.contains(id); }
   void reindexProduct(const std::string& id, ProductRef from, ProductRef to);
   std::uint32_t slotFor(std::string_view repartoId);  // created when missing
@@ -172,7 +180,10 @@ class SnapshotDraft {
   std::vector<Slot> slots_;
   std::vector<std::uint32_t> order_;
   std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> slotByKey_;
-  std::vector<std::unique_ptr<Product>> arena_;  // products made or changed by the draft
+  // Products made or changed by the draft, and whole products handed to it;
+  // deques, so items may point into them as they grow.
+  std::deque<std::shared_ptr<Product>> owned_;
+  std::deque<ProductPtr> handed_;
   bool productsTouched_ = false;
   // id → first product in map order; ids held by more than one product are
   // looked up by scanning instead. Built on demand.

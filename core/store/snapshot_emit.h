@@ -68,7 +68,7 @@ template <class W>
 void productList(W& out, const ProductListPtr& list) {
   out.beginArray();
   if (list) {
-    for (const auto& item : *list) product(out, item);
+    for (const auto& item : *list) product(out, *item);
   }
   out.endArray();
 }

@@ -27,11 +27,16 @@ bool sameAttributes(const std::optional<json::object>& a, const std::optional<js
   return sameObject(*a, *b);
 }
 
-std::optional<std::string_view> idOf(const Product& product) { return std::string_view(product.id); }
+// Products are held shared, labels by value: both merge as list elements.
+std::optional<std::string_view> idOf(const ProductPtr& product) { return std::string_view(product->id); }
 std::optional<std::string_view> idOf(const EslTag& tag) {
   if (!tag.id) return std::nullopt;
   return std::string_view(*tag.id);
 }
+
+// The same element, or equal ones: shared copies need no walk.
+bool sameElement(const ProductPtr& a, const ProductPtr& b) { return a == b || sameJson(*a, *b); }
+bool sameElement(const EslTag& a, const EslTag& b) { return &a == &b || sameJson(a, b); }
 
 // The merged list as pointers into the three inputs.
 template <class Item>
@@ -45,7 +50,7 @@ template <class Item>
 bool sameList(std::span<const Item> a, std::span<const Item> b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (&a[i] != &b[i] && !sameJson(a[i], b[i])) return false;
+    if (!sameElement(a[i], b[i])) return false;
   }
   return true;
 }
@@ -80,7 +85,7 @@ MergedRefs<Item> mergeRefs(std::span<const Item> base, std::span<const Item> loc
     const auto before = baseById.positionOf(id, hash);
     if (before) {
       const Item* was = baseById.entries()[*before].item;
-      if (was == item || sameJson(*was, *item)) continue;
+      if (sameElement(*was, *item)) continue;
     }
     if (const auto at = freshById.positionOf(id, hash)) {
       result[*at] = item;
@@ -94,7 +99,7 @@ MergedRefs<Item> mergeRefs(std::span<const Item> base, std::span<const Item> loc
     const auto at = freshById.positionOf(id, hash);
     if (!at) continue;
     const Item* now = freshById.entries()[*at].item;
-    if (!(now == item || sameJson(*now, *item))) continue;
+    if (!sameElement(*now, *item)) continue;
     result[*at] = nullptr;
     merged.reappliedIds.emplace_back(id);
   }
@@ -122,7 +127,7 @@ KeyedMerge<Item> mergeKeyedLists(std::span<const Item> base, std::span<const Ite
 
 const ProductList EMPTY_PRODUCTS;
 
-std::span<const Product> listOf(const ProductsByReparto* map, std::string_view key) {
+std::span<const ProductPtr> listOf(const ProductsByReparto* map, std::string_view key) {
   if (map == nullptr) return EMPTY_PRODUCTS;
   const ProductListPtr* list = map->find(key);
   if (list == nullptr || !*list) return EMPTY_PRODUCTS;
@@ -212,14 +217,14 @@ std::optional<std::size_t> IdIndex<Item>::positionOf(std::string_view id, std::u
   return *found;
 }
 
-template class IdIndex<Product>;
+template class IdIndex<ProductPtr>;
 template class IdIndex<EslTag>;
 
-IdIndex<Product> indexById(std::span<const Product> items) { return IdIndex<Product>(items); }
+IdIndex<ProductPtr> indexById(std::span<const ProductPtr> items) { return IdIndex<ProductPtr>(items); }
 IdIndex<EslTag> indexById(std::span<const EslTag> items) { return IdIndex<EslTag>(items); }
 
-KeyedMerge<Product> mergeKeyed(std::span<const Product> base, std::span<const Product> local,
-                               std::span<const Product> fresh) {
+KeyedMerge<ProductPtr> mergeKeyed(std::span<const ProductPtr> base, std::span<const ProductPtr> local,
+                                  std::span<const ProductPtr> fresh) {
   return mergeKeyedLists(base, local, fresh);
 }
 

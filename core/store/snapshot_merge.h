@@ -22,7 +22,7 @@ bool sameJson(const boost::json::value& a, const boost::json::value& b);
 bool sameJson(const Product& a, const Product& b);
 bool sameJson(const EslTag& a, const EslTag& b);
 
-// Items by id, in list order. Items without an id are left out; a later
+// Items (shared products, labels) by id, in list order. Items without an id are left out; a later
 // duplicate replaces an earlier one in the earlier one's place.
 template <class Item>
 struct IdEntry {
@@ -50,7 +50,7 @@ class IdIndex {
   FlatIndex<std::uint32_t> positions_;
 };
 
-IdIndex<Product> indexById(std::span<const Product> items);
+IdIndex<ProductPtr> indexById(std::span<const ProductPtr> items);
 IdIndex<EslTag> indexById(std::span<const EslTag> items);
 
 template <class Item>
@@ -62,8 +62,8 @@ struct KeyedMerge {
 // Starts from fresh; local's additions and changes against base win; an item
 // local deleted goes when fresh still has it as base had it, and stays when
 // fresh changed it. Order: fresh's order, then local's new items in local order.
-KeyedMerge<Product> mergeKeyed(std::span<const Product> base, std::span<const Product> local,
-                               std::span<const Product> fresh);
+KeyedMerge<ProductPtr> mergeKeyed(std::span<const ProductPtr> base, std::span<const ProductPtr> local,
+                                  std::span<const ProductPtr> fresh);
 KeyedMerge<EslTag> mergeKeyed(std::span<const EslTag> base, std::span<const EslTag> local,
                               std::span<const EslTag> fresh);
 

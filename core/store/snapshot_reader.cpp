@@ -257,7 +257,7 @@ class SnapshotEvents {
     {
       const json::value item = scratch_.release();
       if (captureKind_ == ItemKind::product && currentList_ != nullptr) {
-        currentList_->push_back(migrateProduct(item.get_object(), nowMs_));
+        currentList_->push_back(std::make_shared<const Product>(migrateProduct(item.get_object(), nowMs_)));
       } else if (captureKind_ == ItemKind::tag) {
         if (tags_.size() == tags_.capacity()) reserveTags();
         tags_.push_back(eslTagFromJson(item.get_object()));

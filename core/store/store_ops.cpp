@@ -210,6 +210,22 @@ struct Codec<Reparto> {
   }
 };
 
+// Items held shared (so a batch of whole items stays small): read as the
+// item, then shared.
+template <class T>
+struct Codec<std::shared_ptr<const T>> {
+  static bool read(const json::value& value, std::shared_ptr<const T>& out, Failure& failure) {
+    T item;
+    if (!Codec<T>::read(value, item, failure)) return false;
+    out = std::make_shared<const T>(std::move(item));
+    return true;
+  }
+  template <class W>
+  static void write(W& out, const std::shared_ptr<const T>& item) {
+    Codec<T>::write(out, *item);
+  }
+};
+
 template <>
 struct Codec<plan::StorePlanPtr> {
   static bool read(const json::value& value, plan::StorePlanPtr& out, Failure& failure) {

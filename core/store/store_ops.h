@@ -80,15 +80,7 @@ bool sameMember(const std::shared_ptr<const T>& a, const std::shared_ptr<const T
   return a == b || (a && b && *a == *b);
 }
 
-inline bool sameMember(const ProductsByReparto& a, const ProductsByReparto& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a.entries()[i].first != b.entries()[i].first || !sameMember(a.entries()[i].second, b.entries()[i].second)) {
-      return false;
-    }
-  }
-  return true;
-}
+inline bool sameMember(const ProductsByReparto& a, const ProductsByReparto& b) { return sameProducts(a, b); }
 
 template <class T>
 bool sameMember(const T& a, const T& b) {
@@ -133,7 +125,7 @@ struct DequeuePrice {
 struct AddProduct {
   static constexpr std::string_view KIND = "addProduct";
   std::string repartoId;
-  Product product;
+  ProductPtr product;  // never null once read
   static constexpr auto fields() {
     return std::tuple{opField("repartoId", &AddProduct::repartoId), opField("product", &AddProduct::product)};
   }
@@ -181,7 +173,7 @@ struct ClearAllProducts {
 
 struct AddEslTag {
   static constexpr std::string_view KIND = "addEslTag";
-  EslTag tag;
+  std::shared_ptr<const EslTag> tag;  // never null once read
   static constexpr auto fields() { return std::tuple{opField("tag", &AddEslTag::tag)}; }
 };
 

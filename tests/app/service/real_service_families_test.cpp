@@ -149,7 +149,7 @@ TEST_F(RealServiceFamiliesTest, PushedPricesWaitForReviewAndApprovalReachesTheSt
   storedata::StoreDataProvider provider({owner.api, network, account, log}, milano, {.reducedMotion = true});
   ASSERT_TRUE(waitUntil([&] { return provider.bootState() == "ready"; }));
   const auto& products = *provider.snapshot()->productsByReparto->entries().front().second;
-  const auto& target = products.front();
+  const auto& target = *products.front();
   ASSERT_TRUE(target.ean);
   const auto body = "{\"items\":[{\"ean\":\"" + QByteArray::fromStdString(*target.ean) + "\",\"price\":\"0,99 €\"}]}";
   EXPECT_EQ(pushPrices(milano, "lmk_sbagliato", body).status, 401);
@@ -164,8 +164,8 @@ TEST_F(RealServiceFamiliesTest, PushedPricesWaitForReviewAndApprovalReachesTheSt
   EXPECT_EQ(provider.integrationPriceReviewCount(), 0);
   EXPECT_TRUE(std::any_of(log.entries().begin(), log.entries().end(),
                           [](const AppLogEntry& e) { return e.msg == "1 prezzo integrazione salvato"; }));
-  const auto* updated = &provider.snapshot()->productsByReparto->entries().front().second->front();
-  EXPECT_EQ(updated->price, "0,99 €");
+  const auto* updated = &provider.snapshot()->productsByReparto->entries().front().second->front()->price;
+  EXPECT_EQ(*updated, "0,99 €");
   EXPECT_FALSE(awaitTask(apiGetIntegrationPriceReviewPending(owner.api, milano)));
 }
 

@@ -99,7 +99,7 @@ std::vector<ProductAt> namedProducts(const store::StoreSnapshot& snapshot) {
   std::vector<ProductAt> found;
   for (const auto& [repartoId, products] : snapshot.productsByReparto->entries()) {
     for (const auto& product : *products) {
-      if (product.name && !product.name->empty()) found.push_back({repartoId, product});
+      if (product->name && !product->name->empty()) found.push_back({repartoId, *product});
     }
   }
   if (found.size() < 3) throw std::runtime_error("the demo store has too few products");
@@ -109,7 +109,7 @@ std::vector<ProductAt> namedProducts(const store::StoreSnapshot& snapshot) {
 const store::Product* productIn(const store::StoreSnapshot& snapshot, const std::string& id) {
   for (const auto& [repartoId, products] : snapshot.productsByReparto->entries()) {
     for (const auto& product : *products) {
-      if (product.id == id) return &product;
+      if (product->id == id) return product.get();
     }
   }
   return nullptr;

@@ -60,7 +60,7 @@ struct Program {
   std::pair<std::string, std::string> firstProduct() const {
     const auto& snapshot = *sessions.provider()->snapshot();
     for (const auto& [repartoId, products] : snapshot.productsByReparto->entries()) {
-      if (!products->empty()) return {repartoId, products->front().id};
+      if (!products->empty()) return {repartoId, products->front()->id};
     }
     throw std::runtime_error("the store has no products");
   }
@@ -116,7 +116,7 @@ TEST_F(StoreSessionTest, EachStoreEntryGetsAFreshProviderAndLeavingDropsIt) {
   EXPECT_TRUE(program.account.storeSessionId() == std::nullopt);
   EXPECT_TRUE(waitUntil([&] { return first.isNull(); }));
   const auto saved = awaitTask(service::apiLoadStore(program.client.api, program.storeId()));
-  EXPECT_EQ(saved.snapshot.productsByReparto->find(repartoId)->get()->front().price, "8,88 €");
+  EXPECT_EQ(saved.snapshot.productsByReparto->find(repartoId)->get()->front()->price, "8,88 €");
 
   auto* second = program.enter();
   EXPECT_NE(second, nullptr);
@@ -133,7 +133,7 @@ TEST_F(StoreSessionTest, AnOlderProviderGoingAwayLeavesTheNewerOnesSaveRegistere
 
   const auto before = newer.revision();
   const auto& products = *newer.snapshot()->productsByReparto->entries().front().second;
-  newer.updateProductPrice(newer.snapshot()->productsByReparto->entries().front().first, products.front().id,
+  newer.updateProductPrice(newer.snapshot()->productsByReparto->entries().front().first, products.front()->id,
                            "4,56 €");
   awaitTask(program.account.flushPendingSave());  // what leaving the store runs first
   EXPECT_EQ(newer.saveStatus(), store::SaveStatus::saved);

@@ -338,8 +338,8 @@ TEST(ApplyBatch, DeletingEveryProductInAnyOrderEmptiesTheStore) {
   std::set<std::string> ids;
   for (const auto& [key, list] : *store.snapshot.productsByReparto) {
     for (const auto& product : *list) {
-      deletes.emplace_back(ops::DeleteProduct{product.id, std::nullopt});
-      ids.insert(product.id);
+      deletes.emplace_back(ops::DeleteProduct{product->id, std::nullopt});
+      ids.insert(product->id);
     }
   }
   std::shuffle(deletes.begin(), deletes.end(), std::mt19937(3));

@@ -56,7 +56,8 @@ TEST(CreateDefaultSnapshot, DemoDataIsTheCatalogueInTableOrder) {
   std::size_t row = 0;
   std::set<std::string> imageUrls;
   for (const auto& [group, list] : products) {
-    for (const auto& product : *list) {
+    for (const auto& shared : *list) {
+      const Product& product = *shared;
       ASSERT_LT(row, DEMO_CATALOG.size());
       const auto& expected = DEMO_CATALOG[row];
       EXPECT_EQ(group, expected.group);
@@ -88,8 +89,8 @@ TEST(BuildDemoCatalog, MakesNewIdsEachTime) {
   const auto first = buildDemoCatalog(NOW_MS);
   const auto second = buildDemoCatalog(NOW_MS);
   EXPECT_NE(first.eslTags.front().id, second.eslTags.front().id);
-  EXPECT_NE(first.productsByReparto.find("produce")->get()->front().id,
-            second.productsByReparto.find("produce")->get()->front().id);
+  EXPECT_NE(first.productsByReparto.find("produce")->get()->front()->id,
+            second.productsByReparto.find("produce")->get()->front()->id);
 }
 
 // ---------------------------------------------------------------- wire form

@@ -35,9 +35,10 @@ std::map<std::string, std::string> importViews(const StoreSnapshot& snapshot) {
   std::string catalogue = "{";
   for (const auto& [key, list] : *snapshot.productsByReparto) {
     catalogue += (catalogue.size() > 1 ? ",\"" : "\"") + key + "\":[";
-    for (std::size_t i = 0; i < list->size(); ++i) catalogue += (i ? ",\"" : "\"") + (*list)[i].ean.value_or("") + '"';
+    for (std::size_t i = 0; i < list->size(); ++i) catalogue += (i ? ",\"" : "\"") + (*list)[i]->ean.value_or("") + '"';
     catalogue += ']';
-    for (const auto& product : *list) {
+    for (const auto& shared : *list) {
+      const Product& product = *shared;
       auto json = productToJson(product).as_object();
       if (!product.id.starts_with("prod-")) json["knownId"] = product.id;
       json.stable_erase("id");

@@ -96,7 +96,7 @@ TEST(LiveSyncRulesTest, ToastNamesTheOneRepricedProductElseTheKindOfChange) {
 TEST(LiveSyncRulesTest, ToastWithAProductWithoutNameFallsBackToTheGenericPriceText) {
   auto snapshot = emptySnapshot();
   ProductsByReparto products;
-  products.insertOrAssign("", std::make_shared<const ProductList>(ProductList{Product{.id = "p9", .ean = "1"}}));
+  products.insertOrAssign("", std::make_shared<const ProductList>(shareProducts({Product{.id = "p9", .ean = "1"}})));
   snapshot.productsByReparto = std::make_shared<const ProductsByReparto>(std::move(products));
   const protocol::StoreLiveEvent event{"s1", "5", "u2", {"p9"}, {"patchProduct"}};
   EXPECT_EQ(toastMessageFor(event, snapshot), "Prezzo aggiornato da un altro dispositivo");

@@ -73,7 +73,7 @@ TEST(ActionOps, AreTheOperationsTheServiceExpects) {
   EXPECT_EQ(opsText(deleteProductsOps({})), "[]");
   EXPECT_EQ(opsText(clearAllProductsOps()), R"([{"op":"clearAllProducts"}])");
   ProductsByReparto catalogue;
-  catalogue.insertOrAssign("r1", std::make_shared<const ProductList>(ProductList{Product{.id = "p1"}}));
+  catalogue.insertOrAssign("r1", std::make_shared<const ProductList>(shareProducts({Product{.id = "p1"}})));
   EXPECT_EQ(opsText(replaceProductCatalogOps(catalogue)),
             R"([{"op":"replaceProductCatalog","productsByReparto":{"r1":[{"id":"p1"}]}}])");
 }

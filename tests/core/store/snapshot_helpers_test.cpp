@@ -185,15 +185,15 @@ TEST(StoreSnapshotEquality, ComparesContentsNotSharing) {
   Product bread;
   bread.id = "p1";
   bread.name = "PANE";
-  ProductList list{bread};
+  std::vector<Product> list{bread};
   StoreSnapshot a = emptySnapshot();
   ProductsByReparto shared;
-  shared.insertOrAssign("pane", std::make_shared<const ProductList>(list));
+  shared.insertOrAssign("pane", std::make_shared<const ProductList>(shareProducts(list)));
   a.productsByReparto = std::make_shared<const ProductsByReparto>(shared);
 
   StoreSnapshot b = emptySnapshot();  // the same contents in lists of its own
   ProductsByReparto copied;
-  copied.insertOrAssign("pane", std::make_shared<const ProductList>(list));
+  copied.insertOrAssign("pane", std::make_shared<const ProductList>(shareProducts(list)));
   b.productsByReparto = std::make_shared<const ProductsByReparto>(copied);
   EXPECT_FALSE(shared == copied);  // different lists
   EXPECT_TRUE(sameProducts(shared, copied));
@@ -201,7 +201,7 @@ TEST(StoreSnapshotEquality, ComparesContentsNotSharing) {
 
   list[0].price = "1,00 €";
   ProductsByReparto changed;
-  changed.insertOrAssign("pane", std::make_shared<const ProductList>(list));
+  changed.insertOrAssign("pane", std::make_shared<const ProductList>(shareProducts(list)));
   b.productsByReparto = std::make_shared<const ProductsByReparto>(changed);
   EXPECT_FALSE(a == b);
 
@@ -232,9 +232,9 @@ EslTag tagFor(std::optional<std::string> code, std::optional<std::string> produc
 
 TEST(RepartoPinStats, CountsProductsAndThoseWithALabelPerDepartment) {
   ProductsByReparto products;
-  products.insertOrAssign("frutta", std::make_shared<const ProductList>(ProductList{
-                                        productWithId("p1"), productWithId("p2"), productWithId("p3"), productWithId("p4")}));
-  products.insertOrAssign("", std::make_shared<const ProductList>(ProductList{productWithId("p5")}));
+  products.insertOrAssign("frutta", std::make_shared<const ProductList>(shareProducts({
+                                        productWithId("p1"), productWithId("p2"), productWithId("p3"), productWithId("p4")})));
+  products.insertOrAssign("", std::make_shared<const ProductList>(shareProducts({productWithId("p5")})));
   products.insertOrAssign("vuoto", std::make_shared<const ProductList>());
   const std::vector<EslTag> tags{
       tagFor("E1", "p1"),       tagFor("E2", " p2 "),  // product id compared trimmed

@@ -151,15 +151,28 @@ TEST(IndexById, DropsItemsWithoutIdAndLetsALaterDuplicateReplaceInPlace) {
   EXPECT_EQ(index.find("z"), nullptr);
 }
 
-std::vector<Product> products(std::initializer_list<std::pair<const char*, const char*>> items) {
+ProductList products(std::initializer_list<std::pair<const char*, const char*>> items) {
   std::vector<Product> out;
   for (const auto& [id, name] : items) out.push_back(Product{.id = id, .name = std::string(name)});
+  return shareProducts(std::move(out));
+}
+
+const Product& itemOf(const Product& product) { return product; }
+const Product& itemOf(const ProductPtr& product) { return *product; }
+
+std::vector<Product> values(const ProductList& list) {
+  std::vector<Product> out;
+  for (const auto& product : list) out.push_back(*product);
   return out;
 }
 
-std::string summary(const KeyedMerge<Product>& merged) {
+template <class Item>
+std::string summary(const KeyedMerge<Item>& merged) {
   std::string out;
-  for (const auto& item : merged.items) out += item.id + "=" + *item.name + " ";
+  for (const auto& element : merged.items) {
+    const Product& item = itemOf(element);
+    out += item.id + "=" + *item.name + " ";
+  }
   out += "|";
   for (const auto& id : merged.reappliedIds) out += " " + id;
   return out;
@@ -224,24 +237,41 @@ TEST(MergeKeyed, AgreesWithTheStepByStepMergeOnRandomLists) {
   for (unsigned seed = 1; seed <= 400; ++seed) {
     std::mt19937 random(seed);
     const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    const auto anItem = [&] { return Product{.id = "p" + std::to_string(pick(12)), .name = std::string(1, char('a' + pick(3)))}; };
-    std::vector<Product> base;
+    const auto anItem = [&] {
+      return std::make_shared<const Product>(
+          Product{.id = "p" + std::to_string(pick(12)), .name = std::string(1, char('a' + pick(3)))});
+    };
+    ProductList base;
     for (int i = pick(10); i > 0; --i) base.push_back(anItem());
-    // Each side starts from base (or from nothing, now and then) and adds, drops, edits and swaps items.
+    // Each side starts from base (sharing its products, or from nothing now
+    // and then) and adds, drops, edits and swaps items; now and then an
+    // unchanged item is replaced by an equal copy of its own.
     const auto edited = [&] {
-      std::vector<Product> side = pick(6) == 0 ? std::vector<Product>{} : base;
-      for (int i = pick(6); i > 0; --i) {
-        const int what = pick(4);
+      ProductList side = pick(6) == 0 ? ProductList{} : base;
+      for (int i = pick(7); i > 0; --i) {
+        const int what = pick(5);
+        const auto any = [&] { return static_cast<std::size_t>(pick(static_cast<int>(side.size()))); };
         if (what == 0) side.push_back(anItem());
-        if (what == 1 && !side.empty()) side.erase(side.begin() + pick(static_cast<int>(side.size())));
-        if (what == 2 && !side.empty()) side[static_cast<std::size_t>(pick(static_cast<int>(side.size())))].name = "z";
+        if (what == 1 && !side.empty()) side.erase(side.begin() + static_cast<std::ptrdiff_t>(any()));
+        if (what == 2 && !side.empty()) {
+          ProductPtr& item = side[any()];
+          Product changed = *item;
+          changed.name = "z";
+          item = std::make_shared<const Product>(std::move(changed));
+        }
         if (what == 3 && side.size() > 1) std::swap(side.front(), side.back());
+        if (what == 4 && !side.empty()) {
+          ProductPtr& item = side[any()];
+          item = std::make_shared<const Product>(*item);
+        }
       }
       return side;
     };
     const auto local = edited();
     const auto fresh = edited();
-    EXPECT_EQ(summary(mergeKeyed(base, local, fresh)), summary(referenceMergeKeyed(base, local, fresh))) << "seed " << seed;
+    EXPECT_EQ(summary(mergeKeyed(base, local, fresh)),
+              summary(referenceMergeKeyed(values(base), values(local), values(fresh))))
+        << "seed " << seed;
   }
 }
 

@@ -367,7 +367,7 @@ TEST(MigrateSnapshot, ProductsWithoutIdGetDistinctNewIds) {
   ASSERT_TRUE(snapshot);
   std::vector<std::string> ids;
   for (const auto& [repartoId, list] : *snapshot->productsByReparto) {
-    for (const auto& product : *list) ids.push_back(product.id);
+    for (const auto& product : *list) ids.push_back(product->id);
   }
   const std::string prefix = "prod-" + toBase36(NOW_MS) + "-";
   ASSERT_EQ(ids.size(), 3u);

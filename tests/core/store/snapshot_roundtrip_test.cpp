@@ -175,7 +175,7 @@ TEST(SnapshotReader, LargeButSaneInputIsRead) {
   const auto snapshot = readSnapshotText(text, NOW_MS);
   ASSERT_TRUE(snapshot);
   EXPECT_EQ(snapshot->productsByReparto->size(), 200u);
-  EXPECT_EQ(snapshot->productsByReparto->find("d199")->get()->at(49).id, "p9999");
+  EXPECT_EQ(snapshot->productsByReparto->find("d199")->get()->at(49)->id, "p9999");
   ASSERT_EQ(snapshot->eslTags->size(), 3'000u);
   EXPECT_EQ(snapshot->eslTags->back().id, "t2999");
   EXPECT_EQ(readAndWrite(writeSnapshotText(*snapshot)), writeSnapshotText(*snapshot));

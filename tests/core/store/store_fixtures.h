@@ -72,7 +72,7 @@ inline std::string catalogueView(const StoreSnapshot& snapshot) {
     for (const auto& [key, list] : *snapshot.productsByReparto) {
       if (out.size() > 1) out += ',';
       out += '"' + key + "\":[";
-      for (std::size_t i = 0; list && i < list->size(); ++i) out += (i ? ",\"" : "\"") + (*list)[i].id + '"';
+      for (std::size_t i = 0; list && i < list->size(); ++i) out += (i ? ",\"" : "\"") + (*list)[i]->id + '"';
       out += ']';
     }
   }
@@ -100,7 +100,7 @@ inline const Product* findProduct(const StoreSnapshot& snapshot, std::string_vie
   if (!snapshot.productsByReparto) return nullptr;
   for (const auto& [key, list] : *snapshot.productsByReparto) {
     for (const auto& product : *list) {
-      if (product.id == id) return &product;
+      if (product->id == id) return product.get();
     }
   }
   return nullptr;
@@ -134,7 +134,7 @@ inline std::map<std::string, std::string> views(const StoreSnapshot& snapshot) {
   };
   if (snapshot.productsByReparto) {
     for (const auto& [key, list] : *snapshot.productsByReparto) {
-      for (const auto& product : *list) out["product:" + product.id] = boost::json::serialize(productToJson(product));
+      for (const auto& product : *list) out["product:" + product->id] = boost::json::serialize(productToJson(*product));
     }
   }
   for (const auto& tag : snapshot.eslTags ? *snapshot.eslTags : std::vector<EslTag>{}) {
