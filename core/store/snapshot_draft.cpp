@@ -209,7 +209,7 @@ std::optional<SnapshotDraft::ProductRef> SnapshotDraft::findProduct(std::string_
     buildProductIndex();
   }
   if (isDuplicateId(id)) return scanForProduct(id, hint);
-  const ProductEntry* found = productIndex_.find(hashOf(id), [id](const ProductEntry& entry) { return *entry.id == id; });
+  const ProductEntry* found = productIndex_.find(hashOf(id), [id](const ProductEntry& entry) { return entry.id() == id; });
   if (found == nullptr) return std::nullopt;
   return found->ref;
 }
@@ -217,15 +217,15 @@ std::optional<SnapshotDraft::ProductRef> SnapshotDraft::findProduct(std::string_
 void SnapshotDraft::indexAppended(const Product& item, ProductRef ref) {
   if (!productIndexBuilt_ || isDuplicateId(item.id)) return;
   const std::uint64_t hash = hashOf(item.id);
-  if (productIndex_.find(hash, [&item](const ProductEntry& other) { return *other.id == item.id; }) != nullptr) {
+  if (productIndex_.find(hash, [&item](const ProductEntry& other) { return other.id() == item.id; }) != nullptr) {
     duplicateIds_.insert(item.id);  // looked up by scanning from now on
     return;
   }
-  productIndex_.insert(hash, ProductEntry{ref, &item.id});
+  productIndex_.insert(hash, ProductEntry{ref, item.id.data(), item.id.size()});
 }
 
 void SnapshotDraft::reindexProduct(const std::string& id, ProductRef from, ProductRef to) {
-  if (productIndexBuilt_ && !isDuplicateId(id)) productIndex_.replace(hashOf(id), ProductEntry{from}, ProductEntry{to, &id});
+  if (productIndexBuilt_ && !isDuplicateId(id)) productIndex_.replace(hashOf(id), ProductEntry{from}, ProductEntry{to, id.data(), id.size()});
 }
 
 Product& SnapshotDraft::editProduct(ProductRef ref) {

@@ -189,7 +189,11 @@ class SnapshotDraft {
   // looked up by scanning instead. Built on demand.
   struct ProductEntry {
     ProductRef ref;
-    const std::string* id = nullptr;  // the product's id, read to confirm a hash match
+    // The product's id, read to confirm a hash match; its characters are kept
+    // here so a lookup reads them without first reading the product.
+    const char* idData = nullptr;
+    std::size_t idSize = 0;
+    std::string_view id() const { return {idData, idSize}; }
     friend bool operator==(const ProductEntry& a, const ProductEntry& b) { return a.ref == b.ref; }
   };
   FlatIndex<ProductEntry> productIndex_;

@@ -324,6 +324,19 @@ TEST(ApplyBatch, SharesEveryPartItDoesNotTouch) {
   EXPECT_EQ(after.enqueuedPrices, shop.enqueuedPrices);
 }
 
+TEST(ApplyBatch, AChangedListSharesTheProductsItDidNotChange) {
+  const StoreSnapshot shop = snapshotFrom(SHOP);
+  const auto after =
+      applySnapshotOpsLocal(shop, opsFrom(R"([{"op":"patchProduct","productId":"p1","patch":{"name":"X"}}])"), NOW_MS);
+  const ProductList& before = **shop.productsByReparto->find("frutta");
+  const ProductList& changed = **after.productsByReparto->find("frutta");
+  ASSERT_EQ(changed.size(), 2u);
+  EXPECT_NE(changed[0], before[0]);  // p1: a product of its own
+  EXPECT_EQ(changed[0]->name, "X");
+  EXPECT_NE(before[0]->name, "X");
+  EXPECT_EQ(changed[1], before[1]);  // p2: the very same product
+}
+
 TEST(ApplyBatch, AnEmptyBatchOnlyStampsTheTime) {
   const StoreSnapshot shop = snapshotFrom(SHOP);
   StoreSnapshot after = applySnapshotOpsLocal(shop, {}, NOW_MS);

@@ -185,6 +185,19 @@ TEST(MergeKeyed, FreshOrderFirstThenLocalAdditionsInLocalOrder) {
   EXPECT_EQ(summary(mergeKeyed(base, local, fresh)), "c=2 x=1 a=3 z=1 y=1 | z c y b");
 }
 
+TEST(MergeKeyed, KeepsProductsSharedWithTheSideTheyComeFrom) {
+  const auto base = products({{"a", "1"}, {"b", "1"}});
+  ProductList local = base;
+  local[1] = std::make_shared<const Product>(Product{.id = "b", .name = std::string("2")});
+  ProductList fresh = base;
+  fresh.push_back(std::make_shared<const Product>(Product{.id = "c", .name = std::string("1")}));
+  const auto merged = mergeKeyed(base, local, fresh);
+  ASSERT_EQ(summary(merged), "a=1 b=2 c=1 | b");
+  EXPECT_EQ(merged.items[0], fresh[0]);
+  EXPECT_EQ(merged.items[1], local[1]);
+  EXPECT_EQ(merged.items[2], fresh[2]);
+}
+
 // The merge of keyed lists written out step by step with linear searches.
 KeyedMerge<Product> referenceMergeKeyed(const std::vector<Product>& base, const std::vector<Product>& local,
                                         const std::vector<Product>& fresh) {
