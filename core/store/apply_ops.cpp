@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/store/bulk_delete.h"
 #include "core/store/design_templates.h"
 #include "core/store/number_text.h"
 #include "core/store/price.h"
@@ -311,7 +312,18 @@ void applyTagPatch(EslTag& tag, const TagPatch& patch) {
 StoreSnapshot applySnapshotOpsLocal(const StoreSnapshot& snapshot, std::span<const StoreOp> ops, std::int64_t nowMs) {
   SnapshotDraft draft(snapshot);
   Applier applier(draft, nowMs);
-  for (const StoreOp& op : ops) std::visit(applier, op);
+  for (std::size_t i = 0; i < ops.size();) {
+    std::size_t end = i;
+    while (end < ops.size() && std::holds_alternative<ops::DeleteProduct>(ops[end])) ++end;
+    const auto run = ops.subspan(i, end - i);
+    if (run.size() >= ONE_PASS_DELETE_MIN_RUN && deleteProductsInOnePass(draft, run)) {
+      i = end;
+      continue;
+    }
+    // Other operations, short runs and runs whose hints matter go one by one.
+    const std::size_t last = std::max(end, i + 1);
+    for (; i < last; ++i) std::visit(applier, ops[i]);
+  }
   return std::move(draft).finish(nowMs);
 }
 

@@ -105,6 +105,7 @@ class SnapshotDraft {
   void enqueue(std::string_view productId, std::int64_t cents);
   void dequeue(std::string_view productId);
   void clearQueue();
+  // Every queued product for which keep(productId) is false leaves the queue.
   template <class Keep>
   void retainQueued(Keep keep);
 
@@ -253,9 +254,13 @@ void SnapshotDraft::editTag(std::uint32_t position, Edit edit) {
 
 template <class Keep>
 void SnapshotDraft::retainQueued(Keep keep) {
-  copyQueue();
-  for (std::size_t i = 0; i < queue_.size(); ++i) {
-    if (!queueRemoved_[i] && !keep(std::string_view(queue_[i].first))) unqueueAt(static_cast<std::uint32_t>(i));
+  // The queue is copied only once an entry goes (copying keeps positions).
+  const std::size_t count = queueCopied_ ? queue_.size() : (baseQueue_ != nullptr ? baseQueue_->size() : 0);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto position = static_cast<std::uint32_t>(i);
+    if ((queueCopied_ && queueRemoved_[i]) || keep(std::string_view(queuedId(position)))) continue;
+    copyQueue();
+    unqueueAt(position);
   }
 }
 

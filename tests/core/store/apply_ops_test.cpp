@@ -365,5 +365,40 @@ TEST(ApplyBatch, DeletingEveryProductInAnyOrderEmptiesTheStore) {
   }
 }
 
+TEST(ApplyBatch, LongRunsOfDeletionsEqualTheirOperationsOneByOne) {
+  // Runs this long take the one-pass deletion, unless an id they name is held
+  // by two products (here, now and then, a copy of a product in another
+  // department): then the hints decide and the run goes one by one.
+  for (unsigned seed = 1; seed <= 200; ++seed) {
+    std::mt19937 random(seed);
+    const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    RandomStore store = randomStore(seed);
+    if (seed % 3 == 0) {
+      auto catalogue = *store.snapshot.productsByReparto;
+      const ProductPtr twin = catalogue.entries()[1].second->empty() ? nullptr : catalogue.entries()[1].second->front();
+      if (twin) {
+        ProductList copy = *catalogue.entries()[2].second;
+        copy.push_back(twin);
+        catalogue.insertOrAssign(catalogue.entries()[2].first, std::make_shared<const ProductList>(std::move(copy)));
+        store.snapshot.productsByReparto = std::make_shared<const ProductsByReparto>(std::move(catalogue));
+      }
+    }
+    std::vector<StoreOp> batch(store.ops.begin(), store.ops.begin() + static_cast<std::ptrdiff_t>(store.ops.size() / 2));
+    for (int i = 16 + pick(50); i > 0; --i) {
+      std::optional<std::string> hint;
+      if (pick(3) == 0) hint = "r" + std::to_string(pick(6));
+      batch.emplace_back(ops::DeleteProduct{"p" + std::to_string(pick(60)), hint});
+    }
+    batch.insert(batch.end(), store.ops.begin() + static_cast<std::ptrdiff_t>(store.ops.size() / 2), store.ops.end());
+
+    StoreSnapshot stepwise = store.snapshot;
+    for (const auto& op : batch) stepwise = applySnapshotOpsLocal(stepwise, std::span(&op, 1), NOW_MS);
+    const std::string before = writeSnapshotText(store.snapshot);
+    const auto together = applySnapshotOpsLocal(store.snapshot, batch, NOW_MS);
+    ASSERT_EQ(writeSnapshotText(together), writeSnapshotText(stepwise)) << "seed " << seed;
+    ASSERT_EQ(writeSnapshotText(store.snapshot), before) << "seed " << seed;
+  }
+}
+
 }  // namespace
 }  // namespace lumaro::store
