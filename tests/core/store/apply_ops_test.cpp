@@ -365,6 +365,17 @@ TEST(ApplyBatch, DeletingEveryProductInAnyOrderEmptiesTheStore) {
   }
 }
 
+TEST(ApplyBatch, ALongRunOfDeletionsThatFindsNothingSharesEverything) {
+  const StoreSnapshot shop = snapshotFrom(SHOP);
+  ASSERT_TRUE(shop.enqueuedPrices);
+  std::vector<StoreOp> batch;
+  for (int i = 0; i < 20; ++i) batch.emplace_back(ops::DeleteProduct{"x" + std::to_string(i), std::nullopt});
+  const auto after = applySnapshotOpsLocal(shop, batch, NOW_MS);
+  EXPECT_EQ(after.productsByReparto, shop.productsByReparto);
+  EXPECT_EQ(after.eslTags, shop.eslTags);
+  EXPECT_EQ(after.enqueuedPrices, shop.enqueuedPrices);
+}
+
 TEST(ApplyBatch, LongRunsOfDeletionsEqualTheirOperationsOneByOne) {
   // Runs this long take the one-pass deletion, unless an id they name is held
   // by two products (here, now and then, a copy of a product in another
