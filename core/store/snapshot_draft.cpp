@@ -209,23 +209,23 @@ std::optional<SnapshotDraft::ProductRef> SnapshotDraft::findProduct(std::string_
     buildProductIndex();
   }
   if (isDuplicateId(id)) return scanForProduct(id, hint);
-  const ProductEntry* found = productIndex_.find(hashOf(id), [id](const ProductEntry& entry) { return entry.id() == id; });
+  const ProductRef* found = productIndex_.find(hashOf(id), [&](ProductRef ref) { return product(ref).id == id; });
   if (found == nullptr) return std::nullopt;
-  return found->ref;
+  return *found;
 }
 
 void SnapshotDraft::indexAppended(const Product& item, ProductRef ref) {
   if (!productIndexBuilt_ || isDuplicateId(item.id)) return;
   const std::uint64_t hash = hashOf(item.id);
-  if (productIndex_.find(hash, [&item](const ProductEntry& other) { return other.id() == item.id; }) != nullptr) {
+  if (productIndex_.find(hash, [&](ProductRef other) { return product(other).id == item.id; }) != nullptr) {
     duplicateIds_.insert(item.id);  // looked up by scanning from now on
     return;
   }
-  productIndex_.insert(hash, ProductEntry{ref, item.id.data(), item.id.size()});
+  productIndex_.insert(hash, ref);
 }
 
 void SnapshotDraft::reindexProduct(const std::string& id, ProductRef from, ProductRef to) {
-  if (productIndexBuilt_ && !isDuplicateId(id)) productIndex_.replace(hashOf(id), ProductEntry{from}, ProductEntry{to, id.data(), id.size()});
+  if (productIndexBuilt_ && !isDuplicateId(id)) productIndex_.replace(hashOf(id), from, to);
 }
 
 Product& SnapshotDraft::editProduct(ProductRef ref) {
@@ -241,7 +241,7 @@ void SnapshotDraft::removeProduct(ProductRef ref) {
   copySlot(slot);
   Item& item = slot.items[ref.position];
   const std::string& id = item.get()->id;
-  if (productIndexBuilt_ && !isDuplicateId(id)) productIndex_.erase(hashOf(id), ProductEntry{ref});
+  if (productIndexBuilt_ && !isDuplicateId(id)) productIndex_.erase(hashOf(id), ref);
   item = Item{nullptr, nullptr};
 }
 

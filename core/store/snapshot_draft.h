@@ -188,16 +188,10 @@ class SnapshotDraft {
   bool productsTouched_ = false;
   // id → first product in map order; ids held by more than one product are
   // looked up by scanning instead. Built on demand.
-  struct ProductEntry {
-    ProductRef ref;
-    // The product's id, read to confirm a hash match; its characters are kept
-    // here so a lookup reads them without first reading the product.
-    const char* idData = nullptr;
-    std::size_t idSize = 0;
-    std::string_view id() const { return {idData, idSize}; }
-    friend bool operator==(const ProductEntry& a, const ProductEntry& b) { return a.ref == b.ref; }
-  };
-  FlatIndex<ProductEntry> productIndex_;
+  // Entries are bare positions (16 bytes a slot with the hash): a batch's
+  // index is fresh memory, and its size costs more than the reads that
+  // confirm a match through the product.
+  FlatIndex<ProductRef> productIndex_;
   std::unordered_set<std::string, TextHash, std::equal_to<>> duplicateIds_;
   bool productIndexBuilt_ = false;
   int scansBeforeIndex_ = 0;
