@@ -249,10 +249,8 @@ void pricesPreview(std::string_view snapshotPath, std::string_view path, const T
     if (!list) continue;
     for (const auto& shared : *list) {
       const store::Product& product = *shared;
-      const auto text = [](const std::optional<std::string>& member) {
-        return member ? std::string_view(*member) : std::string_view{};
-      };
-      products.push_back({product.id, text(product.name), text(product.ean), text(product.price)});
+      // An absent member reads as empty.
+      products.push_back({product.id, *product.name, *product.ean, *product.price});
       repartoOf.insert_or_assign(product.id, repartoId);
     }
   }

@@ -285,7 +285,7 @@ void applyTagPatch(EslTag& tag, const TagPatch& patch) {
     const std::string_view key = member.key();
     const json::value& value = member.value();
     if (key == "id") continue;
-    std::optional<std::string> EslTag::*typed = nullptr;
+    OptionalText EslTag::*typed = nullptr;
     if (key == "eslCode") typed = &EslTag::eslCode;
     if (key == "productId") typed = &EslTag::productId;
     if (key == "deviceType") typed = &EslTag::deviceType;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/plan/store_plan.h"
+#include "core/store/optional_text.h"
 #include "core/store/ordered_map.h"
 
 namespace lumaro::store {
@@ -29,17 +30,17 @@ inline constexpr std::string_view INVALID_SNAPSHOT_MESSAGE = "Snapshot negozio n
 // absent and are written back absent.
 struct Product {
   std::string id;
-  std::optional<std::string> name;
-  std::optional<std::string> ean;
-  std::optional<std::string> price;  // display string, "3,49 €"
-  std::optional<std::string> img;    // image URL or data URL
-  std::optional<std::string> brand;
-  std::optional<std::string> internalCode;
-  std::optional<std::string> priceOriginal;        // the price before the pending change
-  std::optional<std::string> priceChangedAt;       // ISO-8601; never empty
-  std::optional<std::string> preferredDeviceType;  // trimmed; never blank
-  std::optional<std::string> priceType;            // "promo" or "default"
-  std::optional<boost::json::object> attributes;   // as received; never empty
+  OptionalText name;
+  OptionalText ean;
+  OptionalText price;  // display string, "3,49 €"
+  OptionalText img;    // image URL or data URL
+  OptionalText brand;
+  OptionalText internalCode;
+  OptionalText priceOriginal;                     // the price before the pending change
+  OptionalText priceChangedAt;                    // ISO-8601; never empty
+  OptionalText preferredDeviceType;               // trimmed; never blank
+  OptionalText priceType;                         // "promo" or "default"
+  std::optional<boost::json::object> attributes;  // as received; never empty
 
   friend bool operator==(const Product&, const Product&) = default;
 };
@@ -58,13 +59,13 @@ struct Reparto {
 // One electronic shelf label, kept as stored like Reparto. `productId` is
 // written as null when the label shows no product.
 struct EslTag {
-  std::optional<std::string> id;
-  std::optional<std::string> eslCode;
-  std::optional<std::string> productId;
-  std::optional<std::string> deviceType;
-  std::optional<std::string> templateName;  // member `template`
-  std::optional<std::string> designTemplateId;
-  std::optional<std::string> layoutKey;
+  OptionalText id;
+  OptionalText eslCode;
+  OptionalText productId;
+  OptionalText deviceType;
+  OptionalText templateName;  // member `template`
+  OptionalText designTemplateId;
+  OptionalText layoutKey;
   boost::json::object extra;
 
   friend bool operator==(const EslTag&, const EslTag&) = default;

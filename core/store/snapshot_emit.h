@@ -12,8 +12,9 @@
 
 namespace lumaro::store::emit {
 
-template <class W>
-void optionalText(W& out, std::string_view name, const std::optional<std::string>& text) {
+// `Text` is std::optional<std::string> or OptionalText.
+template <class W, class Text>
+void optionalText(W& out, std::string_view name, const Text& text) {
   if (!text) return;
   out.key(name);
   out.string(*text);

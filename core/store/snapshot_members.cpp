@@ -14,11 +14,20 @@ namespace json = boost::json;
 bool isNotBlankText(const std::optional<std::string>& text) { return text && !trimWhitespace(*text).empty(); }
 
 // Strings are typed; anything else is kept in `extra` under its own name.
-bool readText(std::optional<std::string>& slot, const json::value& stored) {
+template <class Text>
+bool readText(Text& slot, const json::value& stored) {
   const auto* text = stored.if_string();
   if (text == nullptr) return false;
   slot.emplace(*text);
   return true;
+}
+
+// A stored text (taken without an intermediate std::string), a number as its text, or absent.
+OptionalText storedText(const json::value* value) {
+  if (value != nullptr) {
+    if (const auto* text = value->if_string()) return OptionalText(std::string_view(*text));
+  }
+  return OptionalText(textOf(value));
 }
 
 template <class Emit>
@@ -45,17 +54,17 @@ Product migrateProduct(const json::object& stored, std::int64_t nowMs) {
     if (key == "id") {
       id = &value;
     } else if (key == "name") {
-      product.name = textOf(&value);
+      product.name = storedText(&value);
     } else if (key == "ean") {
-      product.ean = textOf(&value);
+      product.ean = storedText(&value);
     } else if (key == "price") {
-      product.price = textOf(&value);
+      product.price = storedText(&value);
     } else if (key == "img") {
-      product.img = textOf(&value);
+      product.img = storedText(&value);
     } else if (key == "brand") {
-      product.brand = textOf(&value);
+      product.brand = storedText(&value);
     } else if (key == "internalCode") {
-      product.internalCode = textOf(&value);
+      product.internalCode = storedText(&value);
     } else if (key == "priceOriginal") {
       priceOriginal = &value;
     } else if (key == "priceChangedAt") {
@@ -70,7 +79,7 @@ Product migrateProduct(const json::object& stored, std::int64_t nowMs) {
   }
   auto idText = textOf(id);
   product.id = idText && !idText->empty() ? std::move(*idText) : newId("prod", nowMs);
-  product.priceOriginal = textOf(priceOriginal);
+  product.priceOriginal = storedText(priceOriginal);
   if (!product.priceOriginal) product.priceOriginal = product.price;
   if (auto changedAt = textOf(priceChangedAt); changedAt && !changedAt->empty()) {
     product.priceChangedAt = std::move(changedAt);

@@ -12,7 +12,9 @@ namespace {
 namespace json = boost::json;
 
 // The trimmed text, or none when it is missing or blank.
-std::optional<std::string> nonBlank(const std::optional<std::string>& text) {
+// `Text` is std::optional<std::string> or OptionalText.
+template <class Text>
+std::optional<std::string> nonBlank(const Text& text) {
   if (!text) return std::nullopt;
   const std::string_view trimmed = trimWhitespace(*text);
   if (trimmed.empty()) return std::nullopt;
@@ -24,7 +26,8 @@ std::optional<std::string> nonBlank(const std::optional<std::string>& text) {
 // design of that type the label keeps a template name instead.
 void chooseDevice(EslTag& tag, const ops::UpsertProductDevice& op, const json::array& designs) {
   const std::string type = nonBlank(op.deviceType).value_or(nonBlank(tag.deviceType).value_or(std::string(DEFAULT_DEVICE_TYPE)));
-  const std::optional<std::string> preferred = nonBlank(op.designTemplateId) ? nonBlank(op.designTemplateId) : tag.designTemplateId;
+  const std::optional<std::string> preferred = nonBlank(op.designTemplateId) ? nonBlank(op.designTemplateId)
+                                                                                    : std::optional<std::string>(tag.designTemplateId);
   setTagText(tag, &EslTag::deviceType, "deviceType", type);
   if (const json::object* design = resolvePreferDesign(designs, type, preferred)) {
     applyDesignToTag(tag, *design);
@@ -36,8 +39,7 @@ void chooseDevice(EslTag& tag, const ops::UpsertProductDevice& op, const json::a
 
 }  // namespace
 
-void setTagText(EslTag& tag, std::optional<std::string> EslTag::*member, std::string_view name,
-                std::optional<std::string> value) {
+void setTagText(EslTag& tag, OptionalText EslTag::*member, std::string_view name, OptionalText value) {
   tag.*member = std::move(value);
   tag.extra.stable_erase(name);
 }

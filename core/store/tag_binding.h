@@ -16,8 +16,7 @@ namespace lumaro::store {
 
 // Sets a typed text member of a label; a stored value of another kind kept
 // under the same name goes, so the label is written with the new value.
-void setTagText(EslTag& tag, std::optional<std::string> EslTag::*member, std::string_view name,
-                std::optional<std::string> value);
+void setTagText(EslTag& tag, OptionalText EslTag::*member, std::string_view name, OptionalText value);
 
 // The design's id, layout key and name become the label's `designTemplateId`,
 // `layoutKey` and `template` (a member the design lacks is removed).

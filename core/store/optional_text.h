@@ -1,0 +1,171 @@
+// A text member that may be absent, in 16 bytes. Products and labels carry a
+// dozen such members each, most of them short or absent, and a store holds
+// tens of thousands of both: `std::optional<std::string>` takes 40 bytes per
+// member whether or not it holds anything. Texts of up to 14 bytes live inside
+// the value; longer ones take one allocation of their own length.
+//
+// It reads like `std::optional<std::string>`: `*text` and `text.value()` give
+// a view of the characters that converts to a `std::string` where one is
+// needed, and it converts to and from `std::optional<std::string>`.
+#pragma once
+
+#include <compare>
+#include <concepts>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace lumaro::store {
+
+// The characters of an OptionalText: a string_view that becomes a std::string
+// wherever one is asked for. It views the text it came from, so it must not
+// outlive it.
+class TextView : public std::string_view {
+ public:
+  constexpr TextView() noexcept = default;
+  constexpr TextView(std::string_view text) noexcept : std::string_view(text) {}
+  operator std::string() const { return std::string(data(), size()); }
+
+  friend std::string operator+(const std::string& a, TextView b) { return a + std::string(b); }
+  friend std::string operator+(const char* a, TextView b) { return a + std::string(b); }
+  friend std::string operator+(TextView a, std::string_view b) { return std::string(a).append(b); }
+};
+
+template <class T>
+concept TextLike = std::convertible_to<const T&, std::string_view>;
+
+class OptionalText {
+ public:
+  OptionalText() noexcept { setTag(ABSENT); }
+  OptionalText(std::nullopt_t) noexcept : OptionalText() {}
+  template <TextLike T>
+  OptionalText(const T& text) {
+    setTag(ABSENT);
+    assign(std::string_view(text));
+  }
+  OptionalText(const std::optional<std::string>& text) {
+    setTag(ABSENT);
+    if (text) assign(*text);
+  }
+  OptionalText(const OptionalText& other) {
+    setTag(ABSENT);
+    if (other) assign(*other);
+  }
+  OptionalText(OptionalText&& other) noexcept {
+    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+    other.setTag(ABSENT);
+  }
+  ~OptionalText() { release(); }
+
+  OptionalText& operator=(const OptionalText& other) {
+    if (this != &other) {
+      if (other) {
+        assign(*other);
+      } else {
+        reset();
+      }
+    }
+    return *this;
+  }
+  OptionalText& operator=(OptionalText&& other) noexcept {
+    if (this != &other) {
+      release();
+      std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+      other.setTag(ABSENT);
+    }
+    return *this;
+  }
+
+  bool has_value() const noexcept { return tag() != ABSENT; }
+  explicit operator bool() const noexcept { return has_value(); }
+
+  // The characters; empty when absent (unlike std::optional, reading an absent text is harmless).
+  TextView operator*() const noexcept {
+    const auto t = tag();
+    if (t == HEAP) return std::string_view(heapData(), heapSize());
+    if (t == ABSENT) return {};
+    return std::string_view(bytes_, t);
+  }
+  TextView value() const {
+    if (!has_value()) throw std::bad_optional_access();
+    return **this;
+  }
+  std::string value_or(std::string_view fallback) const {
+    return std::string(has_value() ? **this : fallback);
+  }
+
+  // `text->size()` and the like, as on std::optional.
+  struct Arrow {
+    TextView view;
+    const TextView* operator->() const noexcept { return &view; }
+  };
+  Arrow operator->() const noexcept { return {**this}; }
+
+  TextView emplace(std::string_view text) {
+    assign(text);
+    return **this;
+  }
+  void reset() noexcept {
+    release();
+    setTag(ABSENT);
+  }
+
+  explicit operator std::optional<std::string>() const {
+    if (!has_value()) return std::nullopt;
+    return std::string(**this);
+  }
+
+  friend bool operator==(const OptionalText& a, const OptionalText& b) noexcept {
+    return a.has_value() == b.has_value() && *a == *b;
+  }
+  friend bool operator==(const OptionalText& a, std::nullopt_t) noexcept { return !a.has_value(); }
+  friend bool operator==(const OptionalText& a, const std::optional<std::string>& b) noexcept {
+    return a.has_value() == b.has_value() && (!b || *a == *b);
+  }
+  template <TextLike T>
+  friend bool operator==(const OptionalText& a, const T& b) noexcept {
+    return a.has_value() && *a == std::string_view(b);
+  }
+  // Absent first, then by characters, as std::optional orders.
+  friend std::strong_ordering operator<=>(const OptionalText& a, const OptionalText& b) noexcept {
+    if (a.has_value() != b.has_value()) return a.has_value() <=> b.has_value();
+    return *a <=> *b;
+  }
+
+  friend std::ostream& operator<<(std::ostream& out, const OptionalText& text) {
+    return text ? out << '"' << *text << '"' : out << "(absent)";
+  }
+
+ private:
+  // Byte 15 tells what the value holds: 0..14 the length of a text held inside,
+  // or HEAP (pointer in bytes 0..7, length in 8..11), or ABSENT.
+  static constexpr std::uint8_t INSIDE_MAX = 14;
+  static constexpr std::uint8_t HEAP = 0x40;
+  static constexpr std::uint8_t ABSENT = 0x80;
+
+  std::uint8_t tag() const noexcept { return static_cast<std::uint8_t>(bytes_[15]); }
+  void setTag(std::uint8_t t) noexcept { bytes_[15] = static_cast<char>(t); }
+  const char* heapData() const noexcept {
+    const char* data = nullptr;
+    std::memcpy(&data, bytes_, sizeof data);
+    return data;
+  }
+  std::size_t heapSize() const noexcept {
+    std::uint32_t size = 0;
+    std::memcpy(&size, bytes_ + sizeof(char*), sizeof size);
+    return size;
+  }
+  void release() noexcept {
+    if (tag() == HEAP) delete[] heapData();
+  }
+  void assign(std::string_view text);
+
+  alignas(char*) char bytes_[16];
+};
+
+static_assert(sizeof(OptionalText) == 16);
+
+}  // namespace lumaro::store
