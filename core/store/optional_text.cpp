@@ -1,6 +1,7 @@
 #include "core/store/optional_text.h"
 
 #include <limits>
+#include <new>
 #include <stdexcept>
 
 namespace lumaro::store {
@@ -11,18 +12,26 @@ void OptionalText::assign(std::string_view text) {
     char inside[INSIDE_MAX];
     if (!text.empty()) std::memcpy(inside, text.data(), text.size());
     release();
+    std::memset(bytes_, 0, sizeof bytes_);
     if (!text.empty()) std::memcpy(bytes_, inside, text.size());
     setTag(static_cast<std::uint8_t>(text.size()));
     return;
   }
   if (text.size() > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("text too long");
-  char* data = new char[text.size()];
-  std::memcpy(data, text.data(), text.size());
+  void* memory = ::operator new(sizeof(Shared) + text.size());
+  Shared* block = new (memory) Shared{1};
+  std::memcpy(block->chars(), text.data(), text.size());
   release();
   const auto size = static_cast<std::uint32_t>(text.size());
-  std::memcpy(bytes_, &data, sizeof data);
-  std::memcpy(bytes_ + sizeof data, &size, sizeof size);
+  std::memset(bytes_, 0, sizeof bytes_);
+  std::memcpy(bytes_, &block, sizeof block);
+  std::memcpy(bytes_ + sizeof block, &size, sizeof size);
   setTag(HEAP);
+}
+
+void OptionalText::destroy(Shared* block) noexcept {
+  block->~Shared();
+  ::operator delete(block);
 }
 
 }  // namespace lumaro::store

@@ -2,13 +2,16 @@
 // dozen such members each, most of them short or absent, and a store holds
 // tens of thousands of both: `std::optional<std::string>` takes 40 bytes per
 // member whether or not it holds anything. Texts of up to 14 bytes live inside
-// the value; longer ones take one allocation of their own length.
+// the value; longer ones in one allocation that copies share (the characters
+// never change once written), so copying a label or a product to change one
+// member allocates nothing for the others.
 //
 // It reads like `std::optional<std::string>`: `*text` and `text.value()` give
 // a view of the characters that converts to a `std::string` where one is
 // needed, and it converts to and from `std::optional<std::string>`.
 #pragma once
 
+#include <atomic>
 #include <compare>
 #include <concepts>
 #include <cstdint>
@@ -39,34 +42,32 @@ concept TextLike = std::convertible_to<const T&, std::string_view>;
 
 class OptionalText {
  public:
-  OptionalText() noexcept { setTag(ABSENT); }
+  OptionalText() noexcept { becomeAbsent(); }
   OptionalText(std::nullopt_t) noexcept : OptionalText() {}
   template <TextLike T>
   OptionalText(const T& text) {
-    setTag(ABSENT);
+    becomeAbsent();
     assign(std::string_view(text));
   }
   OptionalText(const std::optional<std::string>& text) {
-    setTag(ABSENT);
+    becomeAbsent();
     if (text) assign(*text);
   }
-  OptionalText(const OptionalText& other) {
-    setTag(ABSENT);
-    if (other) assign(*other);
+  OptionalText(const OptionalText& other) noexcept {
+    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+    retain();
   }
   OptionalText(OptionalText&& other) noexcept {
     std::memcpy(bytes_, other.bytes_, sizeof bytes_);
-    other.setTag(ABSENT);
+    other.becomeAbsent();
   }
   ~OptionalText() { release(); }
 
-  OptionalText& operator=(const OptionalText& other) {
+  OptionalText& operator=(const OptionalText& other) noexcept {
     if (this != &other) {
-      if (other) {
-        assign(*other);
-      } else {
-        reset();
-      }
+      other.retain();  // first: both may share one allocation
+      release();
+      std::memcpy(bytes_, other.bytes_, sizeof bytes_);
     }
     return *this;
   }
@@ -74,7 +75,7 @@ class OptionalText {
     if (this != &other) {
       release();
       std::memcpy(bytes_, other.bytes_, sizeof bytes_);
-      other.setTag(ABSENT);
+      other.becomeAbsent();
     }
     return *this;
   }
@@ -85,7 +86,7 @@ class OptionalText {
   // The characters; empty when absent (unlike std::optional, reading an absent text is harmless).
   TextView operator*() const noexcept {
     const auto t = tag();
-    if (t == HEAP) return std::string_view(heapData(), heapSize());
+    if (t == HEAP) return std::string_view(shared()->chars(), heapSize());
     if (t == ABSENT) return {};
     return std::string_view(bytes_, t);
   }
@@ -110,7 +111,7 @@ class OptionalText {
   }
   void reset() noexcept {
     release();
-    setTag(ABSENT);
+    becomeAbsent();
   }
 
   explicit operator std::optional<std::string>() const {
@@ -119,7 +120,8 @@ class OptionalText {
   }
 
   friend bool operator==(const OptionalText& a, const OptionalText& b) noexcept {
-    return a.has_value() == b.has_value() && *a == *b;
+    return std::memcmp(a.bytes_, b.bytes_, sizeof a.bytes_) == 0 ||
+           (a.has_value() == b.has_value() && *a == *b);
   }
   friend bool operator==(const OptionalText& a, std::nullopt_t) noexcept { return !a.has_value(); }
   friend bool operator==(const OptionalText& a, const std::optional<std::string>& b) noexcept {
@@ -141,26 +143,43 @@ class OptionalText {
 
  private:
   // Byte 15 tells what the value holds: 0..14 the length of a text held inside,
-  // or HEAP (pointer in bytes 0..7, length in 8..11), or ABSENT.
+  // or HEAP (pointer to a Shared in bytes 0..7, length in 8..11), or ABSENT.
+  // An absent value and a text held inside have their unused bytes zero, so
+  // equal values are equal bytes.
   static constexpr std::uint8_t INSIDE_MAX = 14;
   static constexpr std::uint8_t HEAP = 0x40;
   static constexpr std::uint8_t ABSENT = 0x80;
 
+  // A long text's characters follow this header in one allocation.
+  struct Shared {
+    std::atomic<std::uint32_t> owners;
+    char* chars() noexcept { return reinterpret_cast<char*>(this + 1); }
+    const char* chars() const noexcept { return reinterpret_cast<const char*>(this + 1); }
+  };
+
   std::uint8_t tag() const noexcept { return static_cast<std::uint8_t>(bytes_[15]); }
   void setTag(std::uint8_t t) noexcept { bytes_[15] = static_cast<char>(t); }
-  const char* heapData() const noexcept {
-    const char* data = nullptr;
-    std::memcpy(&data, bytes_, sizeof data);
-    return data;
+  void becomeAbsent() noexcept {
+    std::memset(bytes_, 0, sizeof bytes_);
+    setTag(ABSENT);
+  }
+  Shared* shared() const noexcept {
+    Shared* block = nullptr;
+    std::memcpy(&block, bytes_, sizeof block);
+    return block;
   }
   std::size_t heapSize() const noexcept {
     std::uint32_t size = 0;
     std::memcpy(&size, bytes_ + sizeof(char*), sizeof size);
     return size;
   }
-  void release() noexcept {
-    if (tag() == HEAP) delete[] heapData();
+  void retain() const noexcept {
+    if (tag() == HEAP) shared()->owners.fetch_add(1, std::memory_order_relaxed);
   }
+  void release() noexcept {
+    if (tag() == HEAP && shared()->owners.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy(shared());
+  }
+  static void destroy(Shared* block) noexcept;
   void assign(std::string_view text);
 
   alignas(char*) char bytes_[16];

@@ -52,7 +52,9 @@ TEST(OptionalText, HoldsWhatItWasGivenThroughCopiesMovesAndAssignments) {
 
     OptionalText copied(made);
     EXPECT_EQ(copied, made);
-    if (sample && sample->size() > 14) EXPECT_NE((*copied).data(), (*made).data()) << "a copy owns its characters";
+    copied.emplace("changed");  // a copy shares long characters, never a change to them
+    EXPECT_EQ(static_cast<std::optional<std::string>>(made), sample);
+    copied = made;
 
     OptionalText moved(std::move(copied));
     EXPECT_EQ(moved, made);
@@ -102,7 +104,8 @@ TEST(OptionalText, ComparesAsStdOptional) {
 TEST(OptionalText, ResetAndMovedFromAreAbsent) {
   OptionalText text(std::string(40, 'y'));
   OptionalText taken(std::move(text));
-  EXPECT_FALSE(text.has_value());  // NOLINT(bugprone-use-after-move): the state after a move is part of the contract
+  EXPECT_FALSE(
+      text.has_value());  // NOLINT(bugprone-use-after-move): the state after a move is part of the contract
   EXPECT_EQ(*taken, std::string(40, 'y'));
   taken.reset();
   EXPECT_FALSE(taken);
