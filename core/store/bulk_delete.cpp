@@ -1,11 +1,27 @@
 #include "core/store/bulk_delete.h"
 
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/store/flat_index.h"
 
 namespace lumaro::store {
+namespace {
+
+// How many keys ahead a loop fetches the index slots it will look at.
+constexpr std::size_t FETCH_AHEAD = 8;
+
+// Calls look(i, hashes[i]) for every i, each slot fetched FETCH_AHEAD keys before its turn.
+template <class Index, class Look>
+void lookUpAll(const Index& index, const std::vector<std::uint64_t>& hashes, Look look) {
+  for (std::size_t i = 0; i < hashes.size(); ++i) {
+    if (i + FETCH_AHEAD < hashes.size()) index.prefetch(hashes[i + FETCH_AHEAD]);
+    look(i, hashes[i]);
+  }
+}
+
+}  // namespace
 
 bool deleteProductsInOnePass(SnapshotDraft& draft, std::span<const StoreOp> run) {
   // The run's ids, each once, and whether a product holds it.
@@ -16,38 +32,51 @@ bool deleteProductsInOnePass(SnapshotDraft& draft, std::span<const StoreOp> run)
   const auto positionOf = [&](std::string_view id, std::uint64_t hash) {
     return byId.find(hash, [&](std::uint32_t position) { return ids[position] == id; });
   };
-  for (const StoreOp& op : run) {
-    const std::string_view id = std::get<ops::DeleteProduct>(op).productId;
-    const std::uint64_t hash = textHash(id);
-    if (positionOf(id, hash) != nullptr) continue;
+  std::vector<std::uint64_t> hashes;
+  hashes.reserve(run.size());
+  for (const StoreOp& op : run) hashes.push_back(textHash(std::get<ops::DeleteProduct>(op).productId));
+  lookUpAll(byId, hashes, [&](std::size_t i, std::uint64_t hash) {
+    const std::string_view id = std::get<ops::DeleteProduct>(run[i]).productId;
+    if (positionOf(id, hash) != nullptr) return;
     byId.insert(hash, static_cast<std::uint32_t>(ids.size()));
     ids.push_back(id);
-  }
+  });
 
+  std::vector<std::pair<SnapshotDraft::ProductRef, const Product*>> products;
+  hashes.clear();
+  draft.forEachProduct([&](SnapshotDraft::ProductRef ref, const Product& product) {
+    products.emplace_back(ref, &product);
+    hashes.push_back(textHash(product.id));
+  });
   std::vector<char> found(ids.size(), 0);
   std::vector<SnapshotDraft::ProductRef> doomed;
   bool ambiguous = false;
-  draft.forEachProduct([&](SnapshotDraft::ProductRef ref, const Product& product) {
-    if (ambiguous) return;
-    const std::uint32_t* at = positionOf(product.id, textHash(product.id));
+  lookUpAll(byId, hashes, [&](std::size_t i, std::uint64_t hash) {
+    const std::uint32_t* at = ambiguous ? nullptr : positionOf(products[i].second->id, hash);
     if (at == nullptr) return;
     if (found[*at] != 0) {
       ambiguous = true;
       return;
     }
     found[*at] = 1;
-    doomed.push_back(ref);
+    doomed.push_back(products[i].first);
   });
   if (ambiguous) return false;
 
   for (const auto ref : doomed) draft.removeProduct(ref);
   // A removed product's labels are freed.
+  std::vector<std::uint32_t> bound;
+  hashes.clear();
   for (std::uint32_t position = 0; position < draft.tagPositions(); ++position) {
     const EslTag* tag = draft.tag(position);
     if (tag == nullptr || !tag->productId) continue;
-    const std::uint32_t* at = positionOf(*tag->productId, textHash(*tag->productId));
-    if (at != nullptr && found[*at] != 0) draft.setTagProduct(position, std::nullopt);
+    bound.push_back(position);
+    hashes.push_back(textHash(*tag->productId));
   }
+  lookUpAll(byId, hashes, [&](std::size_t i, std::uint64_t hash) {
+    const std::uint32_t* at = positionOf(*draft.tag(bound[i])->productId, hash);
+    if (at != nullptr && found[*at] != 0) draft.setTagProduct(bound[i], std::nullopt);
+  });
   draft.retainQueued([&](std::string_view id) { return positionOf(id, textHash(id)) == nullptr; });
   return true;
 }

@@ -1,7 +1,8 @@
-// A hash index that stores no keys: each entry is a key's hash and a small
-// value (a position); lookups confirm a match by asking the caller for the
-// key behind a value. One flat array, linear probing, so a batch that looks
-// up every product of a large store touches little memory.
+// A hash index that stores no keys: each entry is 32 bits of a key's hash and
+// a small value (a position); lookups confirm a match by asking the caller for
+// the key behind a value. One flat array of 8-byte entries (for positions),
+// linear probing, so a batch that looks up every product of a large store
+// touches little memory.
 // Internal to core/store.
 #pragma once
 
@@ -16,7 +17,7 @@ namespace lumaro::store {
 
 inline std::uint64_t textHash(std::string_view text) {
   const std::uint64_t hash = std::hash<std::string_view>{}(text);
-  return hash == 0 ? 1 : hash;  // 0 marks an empty slot
+  return hash == 0 ? 1 : hash;  // 0 stands for "no key" where callers need one
 }
 
 template <class Value>
@@ -31,9 +32,10 @@ class FlatIndex {
   // Entries with equal hashes may coexist (several items with one key).
   void insert(std::uint64_t hash, Value value) {
     if ((size_ + 1) * 2 > slots_.size()) rehash(slots_.empty() ? 16 : slots_.size() * 2);
-    std::size_t at = hash & mask();
-    while (slots_[at].hash != 0) at = (at + 1) & mask();
-    slots_[at] = Slot{hash, value};
+    const std::uint32_t key = keyOf(hash);
+    std::size_t at = key & mask();
+    while (slots_[at].key != 0) at = (at + 1) & mask();
+    slots_[at] = Slot{key, value};
     ++size_;
   }
 
@@ -41,9 +43,17 @@ class FlatIndex {
   template <class Visit>
   void visit(std::uint64_t hash, Visit visitor) const {
     if (slots_.empty()) return;
-    for (std::size_t at = hash & mask(); slots_[at].hash != 0; at = (at + 1) & mask()) {
-      if (slots_[at].hash == hash && !visitor(slots_[at].value)) return;
+    const std::uint32_t key = keyOf(hash);
+    for (std::size_t at = key & mask(); slots_[at].key != 0; at = (at + 1) & mask()) {
+      if (slots_[at].key == key && !visitor(slots_[at].value)) return;
     }
+  }
+
+  // Asks the processor to fetch the slot a lookup of `hash` starts at: loops
+  // over many keys call it a few keys ahead, so their lookups do not each wait
+  // for memory once the table outgrows the caches.
+  void prefetch(std::uint64_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[keyOf(hash) & mask()]);
   }
 
   // The first entry with this hash for which matches(value) holds.
@@ -61,13 +71,15 @@ class FlatIndex {
   // Removes the entry with this hash and exactly this value, if there is one.
   bool erase(std::uint64_t hash, const Value& value) {
     if (slots_.empty()) return false;
-    std::size_t at = hash & mask();
-    while (slots_[at].hash != 0 && !(slots_[at].hash == hash && slots_[at].value == value)) at = (at + 1) & mask();
-    if (slots_[at].hash == 0) return false;
+    const std::uint32_t key = keyOf(hash);
+    std::size_t at = key & mask();
+    while (slots_[at].key != 0 && !(slots_[at].key == key && slots_[at].value == value))
+      at = (at + 1) & mask();
+    if (slots_[at].key == 0) return false;
     // Backward shift: later entries of the probe run move up, so no marker is left behind.
     std::size_t hole = at;
-    for (std::size_t next = (hole + 1) & mask(); slots_[next].hash != 0; next = (next + 1) & mask()) {
-      const std::size_t home = slots_[next].hash & mask();
+    for (std::size_t next = (hole + 1) & mask(); slots_[next].key != 0; next = (next + 1) & mask()) {
+      const std::size_t home = slots_[next].key & mask();
       const bool canMove = hole <= next ? (home <= hole || home > next) : (home <= hole && home > next);
       if (canMove) {
         slots_[hole] = slots_[next];
@@ -82,8 +94,9 @@ class FlatIndex {
   // Replaces the value of the entry with this hash and value `from`.
   bool replace(std::uint64_t hash, const Value& from, const Value& to) {
     if (slots_.empty()) return false;
-    for (std::size_t at = hash & mask(); slots_[at].hash != 0; at = (at + 1) & mask()) {
-      if (slots_[at].hash == hash && slots_[at].value == from) {
+    const std::uint32_t key = keyOf(hash);
+    for (std::size_t at = key & mask(); slots_[at].key != 0; at = (at + 1) & mask()) {
+      if (slots_[at].key == key && slots_[at].value == from) {
         slots_[at].value = to;
         return true;
       }
@@ -98,19 +111,22 @@ class FlatIndex {
   std::size_t size() const { return size_; }
 
  private:
+  // The hash's low 32 bits with the top bit set, so 0 marks an empty slot
+  // and the low bits still give an entry's home slot (tables stay below 2^31).
   struct Slot {
-    std::uint64_t hash = 0;
+    std::uint32_t key = 0;
     Value value{};
   };
+  static std::uint32_t keyOf(std::uint64_t hash) { return static_cast<std::uint32_t>(hash) | 0x8000'0000U; }
 
   std::size_t mask() const { return slots_.size() - 1; }
 
   void rehash(std::size_t capacity) {
     std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(capacity));
     for (const Slot& slot : old) {
-      if (slot.hash == 0) continue;
-      std::size_t at = slot.hash & mask();
-      while (slots_[at].hash != 0) at = (at + 1) & mask();
+      if (slot.key == 0) continue;
+      std::size_t at = slot.key & mask();
+      while (slots_[at].key != 0) at = (at + 1) & mask();
       slots_[at] = slot;
     }
   }
