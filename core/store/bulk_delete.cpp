@@ -7,22 +7,6 @@
 #include "core/store/flat_index.h"
 
 namespace lumaro::store {
-namespace {
-
-// How many keys ahead a loop fetches the index slots it will look at.
-constexpr std::size_t FETCH_AHEAD = 8;
-
-// Calls look(i, hashes[i]) for every i, each slot fetched FETCH_AHEAD keys before its turn.
-template <class Index, class Look>
-void lookUpAll(const Index& index, const std::vector<std::uint64_t>& hashes, Look look) {
-  for (std::size_t i = 0; i < hashes.size(); ++i) {
-    if (i + FETCH_AHEAD < hashes.size()) index.prefetch(hashes[i + FETCH_AHEAD]);
-    look(i, hashes[i]);
-  }
-}
-
-}  // namespace
-
 bool deleteProductsInOnePass(SnapshotDraft& draft, std::span<const StoreOp> run) {
   // The run's ids, each once, and whether a product holds it.
   std::vector<std::string_view> ids;
@@ -35,7 +19,7 @@ bool deleteProductsInOnePass(SnapshotDraft& draft, std::span<const StoreOp> run)
   std::vector<std::uint64_t> hashes;
   hashes.reserve(run.size());
   for (const StoreOp& op : run) hashes.push_back(textHash(std::get<ops::DeleteProduct>(op).productId));
-  lookUpAll(byId, hashes, [&](std::size_t i, std::uint64_t hash) {
+  lookUpInOrder(byId, hashes, [&](std::size_t i, std::uint64_t hash) {
     const std::string_view id = std::get<ops::DeleteProduct>(run[i]).productId;
     if (positionOf(id, hash) != nullptr) return;
     byId.insert(hash, static_cast<std::uint32_t>(ids.size()));
@@ -51,7 +35,7 @@ bool deleteProductsInOnePass(SnapshotDraft& draft, std::span<const StoreOp> run)
   std::vector<char> found(ids.size(), 0);
   std::vector<SnapshotDraft::ProductRef> doomed;
   bool ambiguous = false;
-  lookUpAll(byId, hashes, [&](std::size_t i, std::uint64_t hash) {
+  lookUpInOrder(byId, hashes, [&](std::size_t i, std::uint64_t hash) {
     const std::uint32_t* at = ambiguous ? nullptr : positionOf(products[i].second->id, hash);
     if (at == nullptr) return;
     if (found[*at] != 0) {
@@ -73,7 +57,7 @@ bool deleteProductsInOnePass(SnapshotDraft& draft, std::span<const StoreOp> run)
     bound.push_back(position);
     hashes.push_back(textHash(*tag->productId));
   }
-  lookUpAll(byId, hashes, [&](std::size_t i, std::uint64_t hash) {
+  lookUpInOrder(byId, hashes, [&](std::size_t i, std::uint64_t hash) {
     const std::uint32_t* at = positionOf(*draft.tag(bound[i])->productId, hash);
     if (at != nullptr && found[*at] != 0) draft.setTagProduct(bound[i], std::nullopt);
   });

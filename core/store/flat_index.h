@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -134,5 +135,16 @@ class FlatIndex {
   std::vector<Slot> slots_;
   std::size_t size_ = 0;
 };
+
+// Calls look(i, hashes[i]) for every i in order, fetching the slot of each
+// hash a few keys before its turn: for loops that look up or insert many keys.
+template <class Index, class Look>
+void lookUpInOrder(const Index& index, std::span<const std::uint64_t> hashes, Look look) {
+  constexpr std::size_t FETCH_AHEAD = 8;
+  for (std::size_t i = 0; i < hashes.size(); ++i) {
+    if (i + FETCH_AHEAD < hashes.size()) index.prefetch(hashes[i + FETCH_AHEAD]);
+    look(i, hashes[i]);
+  }
+}
 
 }  // namespace lumaro::store

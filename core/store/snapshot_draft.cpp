@@ -196,7 +196,18 @@ void SnapshotDraft::buildProductIndex() {
     total += slot.copied ? slot.items.size() : (slot.original ? slot.original->size() : 0);
   }
   productIndex_.reserve(total);
-  forEachProduct([this](ProductRef ref, const Product& item) { indexAppended(item, ref); });
+  // Every hash first, then the slots in order, fetched ahead.
+  std::vector<std::pair<ProductRef, const Product*>> items;
+  std::vector<std::uint64_t> hashes;
+  items.reserve(total);
+  hashes.reserve(total);
+  forEachProduct([&](ProductRef ref, const Product& item) {
+    items.emplace_back(ref, &item);
+    hashes.push_back(textHash(item.id));
+  });
+  lookUpInOrder(productIndex_, hashes, [&](std::size_t i, std::uint64_t hash) {
+    indexAppended(*items[i].second, items[i].first, hash);
+  });
 }
 
 std::optional<SnapshotDraft::ProductRef> SnapshotDraft::findProduct(std::string_view id,
@@ -215,8 +226,11 @@ std::optional<SnapshotDraft::ProductRef> SnapshotDraft::findProduct(std::string_
 }
 
 void SnapshotDraft::indexAppended(const Product& item, ProductRef ref) {
-  if (!productIndexBuilt_ || isDuplicateId(item.id)) return;
-  const std::uint64_t hash = hashOf(item.id);
+  if (productIndexBuilt_) indexAppended(item, ref, hashOf(item.id));
+}
+
+void SnapshotDraft::indexAppended(const Product& item, ProductRef ref, std::uint64_t hash) {
+  if (isDuplicateId(item.id)) return;
   if (productIndex_.find(hash, [&](ProductRef other) { return product(other).id == item.id; }) != nullptr) {
     duplicateIds_.insert(item.id);  // looked up by scanning from now on
     return;

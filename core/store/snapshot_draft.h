@@ -150,6 +150,7 @@ class SnapshotDraft {
   std::optional<ProductRef> scanSlot(std::uint32_t slot, std::string_view id) const;
   void buildProductIndex();
   void indexAppended(const Product& product, ProductRef ref);
+  void indexAppended(const Product& product, ProductRef ref, std::uint64_t hash);
   void resetProducts();
 
   // The hashes of the keys a label is indexed under, for the indexes that

@@ -196,17 +196,24 @@ template <class Item>
 IdIndex<Item>::IdIndex(std::span<const Item> items) {
   entries_.reserve(items.size());
   positions_.reserve(items.size());
+  // Every hash first, then the slots in order, fetched ahead (0: an item without an id).
+  std::vector<std::uint64_t> hashes;
+  hashes.reserve(items.size());
   for (const Item& item : items) {
     const auto id = idOf(item);
-    if (!id) continue;
-    const std::uint64_t hash = textHash(*id);
+    hashes.push_back(id ? textHash(*id) : 0);
+  }
+  lookUpInOrder(positions_, hashes, [&](std::size_t i, std::uint64_t hash) {
+    if (hash == 0) return;
+    const Item& item = items[i];
+    const auto id = idOf(item);
     if (const auto at = positionOf(*id, hash)) {
       entries_[*at].item = &item;
-      continue;
+      return;
     }
     positions_.insert(hash, static_cast<std::uint32_t>(entries_.size()));
     entries_.push_back(IdEntry<Item>{*id, &item, hash});
-  }
+  });
 }
 
 template <class Item>
