@@ -7,6 +7,7 @@
 #include "core/store/flat_index.h"
 
 namespace lumaro::store {
+
 bool deleteProductsInOnePass(SnapshotDraft& draft, std::span<const StoreOp> run) {
   // The run's ids, each once, and whether a product holds it.
   std::vector<std::string_view> ids;
