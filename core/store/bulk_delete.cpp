@@ -9,13 +9,21 @@
 namespace lumaro::store {
 
 bool deleteProductsInOnePass(SnapshotDraft& draft, std::span<const StoreOp> run) {
-  // The run's ids, each once, and whether a product holds it.
-  std::vector<std::string_view> ids;
-  ids.reserve(run.size());
+  // The run's ids, each once, and whether a product holds it. The ids are
+  // copied side by side: every match below is confirmed against them in
+  // random order, and in a large store the operations themselves lie far
+  // beyond the caches. (A batch is at most 1 GiB of text, so 32-bit ends.)
+  std::string idChars;
+  std::vector<std::uint32_t> idEnds;
+  idEnds.reserve(run.size());
+  const auto idAt = [&](std::uint32_t position) {
+    const std::uint32_t begin = position == 0 ? 0 : idEnds[position - 1];
+    return std::string_view(idChars).substr(begin, idEnds[position] - begin);
+  };
   FlatIndex<std::uint32_t> byId;
   byId.reserve(run.size());
   const auto positionOf = [&](std::string_view id, std::uint64_t hash) {
-    return byId.find(hash, [&](std::uint32_t position) { return ids[position] == id; });
+    return byId.find(hash, [&](std::uint32_t position) { return idAt(position) == id; });
   };
   std::vector<std::uint64_t> hashes;
   hashes.reserve(run.size());
@@ -23,8 +31,9 @@ bool deleteProductsInOnePass(SnapshotDraft& draft, std::span<const StoreOp> run)
   lookUpInOrder(byId, hashes, [&](std::size_t i, std::uint64_t hash) {
     const std::string_view id = std::get<ops::DeleteProduct>(run[i]).productId;
     if (positionOf(id, hash) != nullptr) return;
-    byId.insert(hash, static_cast<std::uint32_t>(ids.size()));
-    ids.push_back(id);
+    byId.insert(hash, static_cast<std::uint32_t>(idEnds.size()));
+    idChars.append(id);
+    idEnds.push_back(static_cast<std::uint32_t>(idChars.size()));
   });
 
   std::vector<std::pair<SnapshotDraft::ProductRef, const Product*>> products;
@@ -33,7 +42,7 @@ bool deleteProductsInOnePass(SnapshotDraft& draft, std::span<const StoreOp> run)
     products.emplace_back(ref, &product);
     hashes.push_back(textHash(product.id));
   });
-  std::vector<char> found(ids.size(), 0);
+  std::vector<char> found(idEnds.size(), 0);
   std::vector<SnapshotDraft::ProductRef> doomed;
   bool ambiguous = false;
   lookUpInOrder(byId, hashes, [&](std::size_t i, std::uint64_t hash) {
