@@ -1,5 +1,8 @@
 #include "core/store/bulk_delete.h"
 
+#include <cstdint>
+#include <cstring>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -7,33 +10,67 @@
 #include "core/store/flat_index.h"
 
 namespace lumaro::store {
+namespace {
+
+// The run's ids, each once, side by side, each with a mark for "a product
+// holds it". Every match is confirmed against them in random order, and in a
+// large store the operations themselves lie far beyond the caches. A record
+// is the id's length (4 bytes), the mark (1 byte) and the id; records are
+// named by their offset (a batch is at most 1 GiB of text, so 32 bits).
+class IdRecords {
+ public:
+  void reserve(std::size_t ids, std::size_t chars) { bytes_.reserve(ids * HEADER + chars); }
+
+  std::uint32_t add(std::string_view id) {
+    const auto at = static_cast<std::uint32_t>(bytes_.size());
+    const auto length = static_cast<std::uint32_t>(id.size());
+    bytes_.append(reinterpret_cast<const char*>(&length), sizeof length);
+    bytes_.push_back(0);
+    bytes_.append(id);
+    return at;
+  }
+
+  std::string_view id(std::uint32_t at) const {
+    std::uint32_t length = 0;
+    std::memcpy(&length, bytes_.data() + at, sizeof length);
+    return std::string_view(bytes_).substr(at + HEADER, length);
+  }
+
+  bool marked(std::uint32_t at) const { return bytes_[at + sizeof(std::uint32_t)] != 0; }
+  void mark(std::uint32_t at) { bytes_[at + sizeof(std::uint32_t)] = 1; }
+
+  void fetch(std::uint32_t at) const { fetchIntoCache(bytes_.data() + at); }
+
+ private:
+  static constexpr std::size_t HEADER = sizeof(std::uint32_t) + 1;
+  std::string bytes_;
+};
+
+}  // namespace
 
 bool deleteProductsInOnePass(SnapshotDraft& draft, std::span<const StoreOp> run) {
-  // The run's ids, each once, and whether a product holds it. The ids are
-  // copied side by side: every match below is confirmed against them in
-  // random order, and in a large store the operations themselves lie far
-  // beyond the caches. (A batch is at most 1 GiB of text, so 32-bit ends.)
-  std::string idChars;
-  std::vector<std::uint32_t> idEnds;
-  idEnds.reserve(run.size());
-  const auto idAt = [&](std::uint32_t position) {
-    const std::uint32_t begin = position == 0 ? 0 : idEnds[position - 1];
-    return std::string_view(idChars).substr(begin, idEnds[position] - begin);
-  };
+  // The operations are read once, for their ids and hashes.
+  std::vector<std::string_view> runIds;
+  std::vector<std::uint64_t> hashes;
+  runIds.reserve(run.size());
+  hashes.reserve(run.size());
+  std::size_t chars = 0;
+  for (const StoreOp& op : run) {
+    const std::string_view id = std::get<ops::DeleteProduct>(op).productId;
+    runIds.push_back(id);
+    hashes.push_back(textHash(id));
+    chars += id.size();
+  }
+  IdRecords ids;
+  ids.reserve(run.size(), chars);
   FlatIndex<std::uint32_t> byId;
   byId.reserve(run.size());
-  const auto positionOf = [&](std::string_view id, std::uint64_t hash) {
-    return byId.find(hash, [&](std::uint32_t position) { return idAt(position) == id; });
+  const auto recordOf = [&](std::string_view id, std::uint64_t hash) {
+    return byId.find(hash, [&](std::uint32_t at) { return ids.id(at) == id; });
   };
-  std::vector<std::uint64_t> hashes;
-  hashes.reserve(run.size());
-  for (const StoreOp& op : run) hashes.push_back(textHash(std::get<ops::DeleteProduct>(op).productId));
+  const auto fetchRecord = [&](std::uint32_t at) { ids.fetch(at); };
   lookUpInOrder(byId, hashes, [&](std::size_t i, std::uint64_t hash) {
-    const std::string_view id = std::get<ops::DeleteProduct>(run[i]).productId;
-    if (positionOf(id, hash) != nullptr) return;
-    byId.insert(hash, static_cast<std::uint32_t>(idEnds.size()));
-    idChars.append(id);
-    idEnds.push_back(static_cast<std::uint32_t>(idChars.size()));
+    if (recordOf(runIds[i], hash) == nullptr) byId.insert(hash, ids.add(runIds[i]));
   });
 
   std::vector<std::pair<SnapshotDraft::ProductRef, const Product*>> products;
@@ -42,19 +79,21 @@ bool deleteProductsInOnePass(SnapshotDraft& draft, std::span<const StoreOp> run)
     products.emplace_back(ref, &product);
     hashes.push_back(textHash(product.id));
   });
-  std::vector<char> found(idEnds.size(), 0);
   std::vector<SnapshotDraft::ProductRef> doomed;
   bool ambiguous = false;
-  lookUpInOrder(byId, hashes, [&](std::size_t i, std::uint64_t hash) {
-    const std::uint32_t* at = ambiguous ? nullptr : positionOf(products[i].second->id, hash);
-    if (at == nullptr) return;
-    if (found[*at] != 0) {
-      ambiguous = true;
-      return;
-    }
-    found[*at] = 1;
-    doomed.push_back(products[i].first);
-  });
+  lookUpInOrder(
+      byId, hashes,
+      [&](std::size_t i, std::uint64_t hash) {
+        const std::uint32_t* at = ambiguous ? nullptr : recordOf(products[i].second->id, hash);
+        if (at == nullptr) return;
+        if (ids.marked(*at)) {
+          ambiguous = true;
+          return;
+        }
+        ids.mark(*at);
+        doomed.push_back(products[i].first);
+      },
+      fetchRecord);
   if (ambiguous) return false;
 
   for (const auto ref : doomed) draft.removeProduct(ref);
@@ -67,11 +106,14 @@ bool deleteProductsInOnePass(SnapshotDraft& draft, std::span<const StoreOp> run)
     bound.push_back(position);
     hashes.push_back(textHash(*tag->productId));
   }
-  lookUpInOrder(byId, hashes, [&](std::size_t i, std::uint64_t hash) {
-    const std::uint32_t* at = positionOf(*draft.tag(bound[i])->productId, hash);
-    if (at != nullptr && found[*at] != 0) draft.setTagProduct(bound[i], std::nullopt);
-  });
-  draft.retainQueued([&](std::string_view id) { return positionOf(id, textHash(id)) == nullptr; });
+  lookUpInOrder(
+      byId, hashes,
+      [&](std::size_t i, std::uint64_t hash) {
+        const std::uint32_t* at = recordOf(*draft.tag(bound[i])->productId, hash);
+        if (at != nullptr && ids.marked(*at)) draft.setTagProduct(bound[i], std::nullopt);
+      },
+      fetchRecord);
+  draft.retainQueued([&](std::string_view id) { return recordOf(id, textHash(id)) == nullptr; });
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,16 @@ namespace lumaro::store {
 inline std::uint64_t textHash(std::string_view text) {
   const std::uint64_t hash = std::hash<std::string_view>{}(text);
   return hash == 0 ? 1 : hash;  // 0 stands for "no key" where callers need one
+}
+
+// Asks the processor to bring the memory at `address` into the caches. GCC 12
+// drops __builtin_prefetch in some inlined loops; it keeps the instruction.
+inline void fetchIntoCache(const void* address) {
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(address)));
+#else
+  __builtin_prefetch(address);
+#endif
 }
 
 template <class Value>
@@ -54,7 +65,23 @@ class FlatIndex {
   // over many keys call it a few keys ahead, so their lookups do not each wait
   // for memory once the table outgrows the caches.
   void prefetch(std::uint64_t hash) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[keyOf(hash) & mask()]);
+    if (!slots_.empty()) fetchIntoCache(&slots_[keyOf(hash) & mask()]);
+  }
+
+  // Calls fetch(value) for the entry of this hash in the slot its lookup
+  // starts at or the next one, where nearly all entries sit in a table kept
+  // at most half full; `fetch` asks the processor for the key behind the
+  // value.
+  template <class Fetch>
+  void prefetchValue(std::uint64_t hash, Fetch fetch) const {
+    if (slots_.empty()) return;
+    const std::uint32_t key = keyOf(hash);
+    const std::size_t home = key & mask();
+    if (slots_[home].key == key) {
+      fetch(slots_[home].value);
+    } else if (const Slot& next = slots_[(home + 1) & mask()]; next.key == key) {
+      fetch(next.value);
+    }
   }
 
   // The first entry with this hash for which matches(value) holds.
@@ -136,13 +163,29 @@ class FlatIndex {
   std::size_t size_ = 0;
 };
 
-// Calls look(i, hashes[i]) for every i in order, fetching the slot of each
-// hash a few keys before its turn: for loops that look up or insert many keys.
-template <class Index, class Look>
-void lookUpInOrder(const Index& index, std::span<const std::uint64_t> hashes, Look look) {
-  constexpr std::size_t FETCH_AHEAD = 8;
+// The default of lookUpInOrder's `fetchKey`: nothing beyond the slots.
+struct NoKeyFetch {
+  template <class Value>
+  void operator()(const Value&) const {}
+};
+
+// Calls look(i, hashes[i]) for every i in order: for loops that look up or
+// insert many keys, which would each wait for memory once the table outgrows
+// the caches. The slot of each hash is fetched a few keys before its turn;
+// with `fetchKey`, which asks the processor for the key behind an entry's
+// value, each candidate's key is fetched too, a few keys later, from the slot
+// fetched by then, so that confirming a match does not wait either.
+template <class Index, class Look, class FetchKey = NoKeyFetch>
+void lookUpInOrder(const Index& index, std::span<const std::uint64_t> hashes, Look look,
+                   FetchKey fetchKey = {}) {
+  constexpr bool FETCH_KEYS = !std::is_same_v<FetchKey, NoKeyFetch>;
+  constexpr std::size_t KEY_AHEAD = 8;
+  constexpr std::size_t SLOT_AHEAD = FETCH_KEYS ? 2 * KEY_AHEAD : KEY_AHEAD;
   for (std::size_t i = 0; i < hashes.size(); ++i) {
-    if (i + FETCH_AHEAD < hashes.size()) index.prefetch(hashes[i + FETCH_AHEAD]);
+    if (i + SLOT_AHEAD < hashes.size()) index.prefetch(hashes[i + SLOT_AHEAD]);
+    if constexpr (FETCH_KEYS) {
+      if (i + KEY_AHEAD < hashes.size()) index.prefetchValue(hashes[i + KEY_AHEAD], fetchKey);
+    }
     look(i, hashes[i]);
   }
 }
