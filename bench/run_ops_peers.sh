@@ -49,33 +49,46 @@ measure() {
   [[ $name == *-tool ]] || grep -o '"check":{[^}]*}' "$results/out" | sed 's/"indexed":true,//' >"$results/$name.check"
 }
 
-# Each work: ours (in process, as the peers), ours through lumaro-tool (with its output), the peer.
-round() {
-  local d=$1 k=$2 js=$3
-  for ops in delete delete-shuffled; do
-    local f=ops-delete-$k.json
-    [[ $ops == delete ]] || f=ops-delete-$k-shuffled.json
-    measure "$k-$ops-lumaro" apply "$bench" apply "$d/snapshot-$k.json" "$d/$f"
-    measure "$k-$ops-tool" "" "$tool" ops apply "$d/snapshot-$k.json" "$d/$f"
-    [[ $js == yes ]] && measure "$k-$ops-js" apply node "$peers/js_ops.js" "$d/snapshot-$k.json" "$d/$f" --indexed
-  done
-  measure "$k-patch-lumaro" apply "$bench" apply "$d/snapshot-$k.json" "$d/ops-patch-5k.json"
-  measure "$k-patch-tool" "" "$tool" ops apply "$d/snapshot-$k.json" "$d/ops-patch-5k.json"
-  [[ $js == yes ]] && measure "$k-patch-js" apply node "$peers/js_ops.js" "$d/snapshot-$k.json" "$d/ops-patch-5k.json" --indexed
-  measure "$k-merge-lumaro" merge "$bench" merge "$d/snapshot-$k.json" "$d/merge-$k-local.json" "$d/merge-$k-fresh.json"
-  measure "$k-merge-tool" "" "$tool" merge "$d/snapshot-$k.json" "$d/merge-$k-local.json" "$d/merge-$k-fresh.json"
-  [[ $js == yes ]] && measure "$k-merge-js" merge node "$peers/js_merge.js" "$d/snapshot-$k.json" "$d/merge-$k-local.json" "$d/merge-$k-fresh.json"
+# One work at one store size: ours (in process, as the peers), ours through
+# lumaro-tool (with its output), the peer.
+work() {
+  local d=$1 k=$2 js=$3 name=$4
+  if [[ $name == merge ]]; then
+    local three=("$d/snapshot-$k.json" "$d/merge-$k-local.json" "$d/merge-$k-fresh.json")
+    measure "$k-merge-lumaro" merge "$bench" merge "${three[@]}"
+    measure "$k-merge-tool" "" "$tool" merge "${three[@]}"
+    [[ $js == yes ]] && measure "$k-merge-js" merge node "$peers/js_merge.js" "${three[@]}"
+    return 0
+  fi
+  local batch=ops-patch-5k.json
+  [[ $name == delete ]] && batch=ops-delete-$k.json
+  [[ $name == delete-shuffled ]] && batch=ops-delete-$k-shuffled.json
+  local two=("$d/snapshot-$k.json" "$d/$batch")
+  measure "$k-$name-lumaro" apply "$bench" apply "${two[@]}"
+  measure "$k-$name-tool" "" "$tool" ops apply "${two[@]}"
+  [[ $js == yes ]] && measure "$k-$name-js" apply node "$peers/js_ops.js" "${two[@]}" --indexed
   return 0
 }
 
-all_rounds() {
-  round "$data" 50k yes
-  [[ -z $data200 ]] || round "$data200" 200k no
+# The works run in an order that turns by one each round. After a pause, or
+# after a larger process (the peers' merge), the next large process pays for
+# fresh memory from the host: 0.3-0.5 s of system time for a 200k store instead
+# of 0.06 s right after another run. A fixed order charged that to the same
+# work every round.
+works=(delete delete-shuffled patch merge)
+round() {
+  local d=$1 k=$2 js=$3 turn=$4
+  for ((w = 0; w < ${#works[@]}; w++)); do work "$d" "$k" "$js" "${works[$(((w + turn) % ${#works[@]}))]}"; done
 }
 
-all_rounds  # warm the page cache; not counted
+all_rounds() {
+  round "$data" 50k yes "$1"
+  [[ -z $data200 ]] || round "$data200" 200k no "$1"
+}
+
+all_rounds 0  # warm the page cache; not counted
 rm -f "$results"/*-*
-for ((i = 1; i <= runs; i++)); do all_rounds; done
+for ((i = 1; i <= runs; i++)); do all_rounds "$i"; done
 
 # The same results as the peers: products, bound labels, queue, re-applied ids.
 for work in delete delete-shuffled patch merge; do
