@@ -73,16 +73,11 @@ bool deleteProductsInOnePass(SnapshotDraft& draft, std::span<const StoreOp> run)
     if (recordOf(runIds[i], hash) == nullptr) byId.insert(hash, ids.add(runIds[i]));
   });
 
-  std::vector<std::pair<SnapshotDraft::ProductRef, const Product*>> products;
-  hashes.clear();
-  draft.forEachProduct([&](SnapshotDraft::ProductRef ref, const Product& product) {
-    products.emplace_back(ref, &product);
-    hashes.push_back(textHash(product.id));
-  });
+  const auto [products, productHashes] = draft.productsWithHashes();
   std::vector<SnapshotDraft::ProductRef> doomed;
   bool ambiguous = false;
   lookUpInOrder(
-      byId, hashes,
+      byId, productHashes,
       [&](std::size_t i, std::uint64_t hash) {
         const std::uint32_t* at = ambiguous ? nullptr : recordOf(products[i].second->id, hash);
         if (at == nullptr) return;

@@ -188,23 +188,27 @@ std::optional<SnapshotDraft::ProductRef> SnapshotDraft::scanForProduct(std::stri
   return std::nullopt;
 }
 
-void SnapshotDraft::buildProductIndex() {
-  productIndexBuilt_ = true;
+SnapshotDraft::ProductsWithHashes SnapshotDraft::productsWithHashes() const {
   std::size_t total = 0;
   for (const std::uint32_t index : order_) {
     const Slot& slot = slots_[index];
     total += slot.copied ? slot.items.size() : (slot.original ? slot.original->size() : 0);
   }
-  productIndex_.reserve(total);
-  // Every hash first, then the slots in order, fetched ahead.
-  std::vector<std::pair<ProductRef, const Product*>> items;
-  std::vector<std::uint64_t> hashes;
-  items.reserve(total);
-  hashes.reserve(total);
+  ProductsWithHashes out;
+  out.products.reserve(total);
+  out.hashes.reserve(total);
   forEachProduct([&](ProductRef ref, const Product& item) {
-    items.emplace_back(ref, &item);
-    hashes.push_back(textHash(item.id));
+    out.products.emplace_back(ref, &item);
+    out.hashes.push_back(textHash(item.id));
   });
+  return out;
+}
+
+void SnapshotDraft::buildProductIndex() {
+  productIndexBuilt_ = true;
+  // Every hash first, then the slots in order, fetched ahead.
+  const auto [items, hashes] = productsWithHashes();
+  productIndex_.reserve(items.size());
   lookUpInOrder(productIndex_, hashes, [&](std::size_t i, std::uint64_t hash) {
     indexAppended(*items[i].second, items[i].first, hash);
   });

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/plan/store_plan.h"
@@ -76,6 +77,13 @@ class SnapshotDraft {
   // Calls visit(ref, product) for every product, departments in map order.
   template <class Visit>
   void forEachProduct(Visit visit) const;
+  // Every product and its id's hash, in the same order: for loops that look
+  // up many products' ids at once (lookUpInOrder).
+  struct ProductsWithHashes {
+    std::vector<std::pair<ProductRef, const Product*>> products;
+    std::vector<std::uint64_t> hashes;
+  };
+  ProductsWithHashes productsWithHashes() const;
 
   // ---- labels (by position; a removed label's position stays empty) ----
 
