@@ -61,12 +61,120 @@ void settleOrder(MergedRefs<Item>& merged, std::span<const Item> fresh) {
   for (std::size_t i = 0; merged.asFresh && i < fresh.size(); ++i) merged.asFresh = merged.items[i] == &fresh[i];
 }
 
+// Asks the processor for an item and, a few items later, for its id's
+// characters: the passes below read every item of lists far larger than the
+// caches, where each would otherwise wait for memory twice.
+void fetchItem(const ProductPtr& product) {
+  fetchIntoCache(product.get());
+}
+void fetchItem(const EslTag& tag) {
+  fetchIntoCache(&tag);
+}
 template <class Item>
-MergedRefs<Item> mergeRefs(std::span<const Item> base, std::span<const Item> local, std::span<const Item> fresh) {
-  const IdIndex<Item> freshById(fresh);
+void fetchId(const Item& item) {
+  if (const auto id = idOf(item)) fetchIntoCache(id->data());
+}
+
+template <class Item>
+std::vector<std::uint64_t> idHashes(std::span<const Item> items) {
+  std::vector<std::uint64_t> hashes;
+  hashes.reserve(items.size());
+  for (const Item& item : items) {
+    const auto id = idOf(item);
+    hashes.push_back(id ? textHash(*id) : 0);  // 0: an item without an id
+  }
+  return hashes;
+}
+
+// True when no id comes twice (`hashes`: the items' id hashes): the list is
+// its own index, with no duplicate to fold. The table holds positions only,
+// half the memory of an index (on large stores, memory the system must
+// supply afresh costs more than the check); a candidate's hash is read back
+// from `hashes`.
+template <class Item>
+bool idsOnceEach(std::span<const Item> items, std::span<const std::uint64_t> hashes) {
+  std::size_t capacity = 16;
+  while (capacity < items.size() * 2) capacity *= 2;
+  const std::size_t mask = capacity - 1;
+  std::vector<std::uint32_t> slots(capacity);  // position + 1; 0: empty
+  constexpr std::size_t AHEAD = 8;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i + AHEAD < items.size()) fetchIntoCache(&slots[hashes[i + AHEAD] & mask]);
+    std::size_t at = hashes[i] & mask;
+    for (; slots[at] != 0; at = (at + 1) & mask) {
+      const std::size_t other = slots[at] - 1;
+      if (hashes[other] == hashes[i] && idOf(items[other]) == idOf(items[i])) return false;
+    }
+    slots[at] = static_cast<std::uint32_t>(i + 1);
+  }
+  return true;
+}
+
+// Where base, local and fresh list the same ids in the same order (both sides
+// edited items in place: the usual conflict), items pair up by position and
+// base and local need no index; likewise where local changed nothing.
+struct EditsInPlace {
+  std::vector<std::uint64_t> freshHashes;  // of fresh's ids, in order
+  std::vector<std::size_t> localChanged;   // positions where local's item differs from base's
+};
+
+// One pass, so that each item comes from memory once; nothing when the lists
+// do not pair up or an item has no id. With `localUnchanged`, base and local
+// are not read, and may differ from fresh.
+template <class Item>
+std::optional<EditsInPlace> editsInPlace(std::span<const Item> base, std::span<const Item> local,
+                                         std::span<const Item> fresh, bool localUnchanged) {
+  if (!localUnchanged && (base.size() != fresh.size() || local.size() != fresh.size())) return std::nullopt;
+  constexpr std::size_t ID_AHEAD = 4;
+  constexpr std::size_t ITEM_AHEAD = 2 * ID_AHEAD;
+  const auto fetchAt = [&](std::size_t i, auto fetch) {
+    if (i >= fresh.size()) return;
+    fetch(fresh[i]);
+    if (!localUnchanged) {
+      fetch(base[i]);
+      fetch(local[i]);
+    }
+  };
+  EditsInPlace edits;
+  edits.freshHashes.reserve(fresh.size());
+  for (std::size_t i = 0; i < fresh.size(); ++i) {
+    fetchAt(i + ITEM_AHEAD, [](const Item& item) { fetchItem(item); });
+    fetchAt(i + ID_AHEAD, [](const Item& item) { fetchId(item); });
+    const auto id = idOf(fresh[i]);
+    if (!id) return std::nullopt;
+    edits.freshHashes.push_back(textHash(*id));
+    if (localUnchanged) continue;
+    if (idOf(base[i]) != id || idOf(local[i]) != id) return std::nullopt;
+    if (!sameElement(base[i], local[i])) edits.localChanged.push_back(i);
+  }
+  return edits;
+}
+
+template <class Item>
+void mergeInPlace(std::span<const Item> local, std::span<const Item> fresh, const EditsInPlace& edits,
+                  MergedRefs<Item>& merged) {
+  merged.items.reserve(fresh.size());
+  for (const Item& item : fresh) merged.items.push_back(&item);
+  for (const std::size_t at : edits.localChanged) {
+    merged.items[at] = &local[at];
+    merged.reappliedIds.emplace_back(*idOf(local[at]));
+  }
+  merged.asFresh = edits.localChanged.empty();
+}
+
+template <class Item>
+MergedRefs<Item> mergeRefs(std::span<const Item> base, std::span<const Item> local,
+                           std::span<const Item> fresh) {
   MergedRefs<Item> merged;
-  // Local changed nothing (the usual case for labels): fresh's items, without the other indexes.
-  if (sameList(base, local)) {
+  auto edits = editsInPlace(base, local, fresh, false);
+  const bool localUnchanged = edits ? edits->localChanged.empty() : sameList(base, local);
+  if (!edits && localUnchanged) edits = editsInPlace(base, local, fresh, true);
+  if (edits && idsOnceEach(fresh, edits->freshHashes)) {
+    mergeInPlace(local, fresh, *edits, merged);
+    return merged;
+  }
+  const IdIndex<Item> freshById(fresh);
+  if (localUnchanged) {
     merged.items.reserve(freshById.entries().size());
     for (const auto& entry : freshById.entries()) merged.items.push_back(entry.item);
     settleOrder(merged, fresh);
@@ -197,13 +305,7 @@ IdIndex<Item>::IdIndex(std::span<const Item> items) {
   entries_.reserve(items.size());
   positions_.reserve(items.size());
   // Every hash first, then the slots in order, fetched ahead (0: an item without an id).
-  std::vector<std::uint64_t> hashes;
-  hashes.reserve(items.size());
-  for (const Item& item : items) {
-    const auto id = idOf(item);
-    hashes.push_back(id ? textHash(*id) : 0);
-  }
-  lookUpInOrder(positions_, hashes, [&](std::size_t i, std::uint64_t hash) {
+  lookUpInOrder(positions_, idHashes(items), [&](std::size_t i, std::uint64_t hash) {
     if (hash == 0) return;
     const Item& item = items[i];
     const auto id = idOf(item);

@@ -2,10 +2,11 @@
 // are the shop changed by the user and by the service.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
-#include <algorithm>
 #include <random>
+#include <sstream>
 
 #include "core/store/apply_ops.h"
 #include "core/store/snapshot_merge.h"
@@ -151,6 +152,54 @@ TEST(IndexById, DropsItemsWithoutIdAndLetsALaterDuplicateReplaceInPlace) {
   EXPECT_EQ(index.find("z"), nullptr);
 }
 
+// Labels written "id:code" ("-:code" for a label without an id).
+std::vector<EslTag> labels(std::string_view text) {
+  std::vector<EslTag> out;
+  std::istringstream words{std::string(text)};
+  for (std::string word; words >> word;) {
+    const auto colon = word.find(':');
+    EslTag tag;
+    if (word.substr(0, colon) != "-") tag.id = word.substr(0, colon);
+    tag.eslCode = word.substr(colon + 1);
+    out.push_back(std::move(tag));
+  }
+  return out;
+}
+
+std::string summary(const KeyedMerge<EslTag>& merged) {
+  std::string out;
+  for (const auto& tag : merged.items) out += std::string(*tag.id) + ":" + std::string(*tag.eslCode) + " ";
+  out += "|";
+  for (const auto& id : merged.reappliedIds) out += " " + id;
+  return out;
+}
+
+// Lists that pair up by position, and the duplicates and id-less labels
+// that keep them from being read that way.
+TEST(MergeKeyed, LabelsEditedInPlaceAndTheirExceptions) {
+  struct Case {
+    const char* name;
+    const char* base;
+    const char* local;
+    const char* fresh;
+    const char* merged;
+  };
+  const Case cases[] = {
+      {"both sides edit in place", "a:1 b:1 c:1", "a:1 b:2 c:1", "a:3 b:1 c:1", "a:3 b:2 c:1 | b"},
+      {"local unchanged", "a:1 b:1", "a:1 b:1", "a:1 b:4", "a:1 b:4 |"},
+      {"local unchanged, fresh reordered", "a:1 b:1", "a:1 b:1", "b:1 a:2", "b:1 a:2 |"},
+      {"both sides the same change", "a:1 b:1", "a:1 b:2", "a:1 b:2", "a:1 b:2 | b"},
+      {"duplicate on every side", "a:1 a:1", "a:1 a:2", "a:1 a:1", "a:2 | a"},
+      {"local unchanged, duplicate in fresh", "a:1", "a:1", "a:1 b:1 a:2", "a:2 b:1 |"},
+      {"label without an id", "-:1 a:1", "-:1 a:2", "-:2 a:1", "a:2 | a"},
+      {"local deleted one", "a:1 b:1", "a:1", "a:1 b:1", "a:1 | b"},
+      {"all empty", "", "", "", "|"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(summary(mergeKeyed(labels(c.base), labels(c.local), labels(c.fresh))), c.merged) << c.name;
+  }
+}
+
 ProductList products(std::initializer_list<std::pair<const char*, const char*>> items) {
   std::vector<Product> out;
   for (const auto& [id, name] : items) out.push_back(Product{.id = id, .name = std::string(name)});
@@ -259,10 +308,12 @@ TEST(MergeKeyed, AgreesWithTheStepByStepMergeOnRandomLists) {
     // Each side starts from base (sharing its products, or from nothing now
     // and then) and adds, drops, edits and swaps items; now and then an
     // unchanged item is replaced by an equal copy of its own.
+    // One seed in three edits items in place only, so the lists still pair up by position.
+    const bool inPlaceOnly = seed % 3 == 0;
     const auto edited = [&] {
-      ProductList side = pick(6) == 0 ? ProductList{} : base;
+      ProductList side = pick(6) == 0 && !inPlaceOnly ? ProductList{} : base;
       for (int i = pick(7); i > 0; --i) {
-        const int what = pick(5);
+        const int what = inPlaceOnly ? 2 + 2 * pick(2) : pick(5);
         const auto any = [&] { return static_cast<std::size_t>(pick(static_cast<int>(side.size()))); };
         if (what == 0) side.push_back(anItem());
         if (what == 1 && !side.empty()) side.erase(side.begin() + static_cast<std::ptrdiff_t>(any()));
