@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,6 +103,29 @@ double msSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The page faults and system time of a step: on a virtual machine, memory
+// first touched in the step may have to come from the host, and that can
+// outweigh the step's own work (see README.md).
+class StepMemory {
+ public:
+  StepMemory() { ::getrusage(RUSAGE_SELF, &start_); }
+  // ,"stepFaults":n,"stepSysMs":x
+  std::string json() const {
+    struct rusage now {};
+    ::getrusage(RUSAGE_SELF, &now);
+    const auto ms = [](const timeval& t) {
+      return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
+    char text[96];
+    std::snprintf(text, sizeof text, ",\"stepFaults\":%ld,\"stepSysMs\":%.1f",
+                  now.ru_minflt - start_.ru_minflt, ms(now.ru_stime) - ms(start_.ru_stime));
+    return text;
+  }
+
+ private:
+  struct rusage start_ {};
+};
+
 int runApply(const std::string& snapshotPath, const std::string& opsPath) {
   const auto start = std::chrono::steady_clock::now();
   const auto snapshot = readSnapshot(snapshotPath);
@@ -111,14 +135,16 @@ int runApply(const std::string& snapshotPath, const std::string& opsPath) {
     return 1;
   }
   const double readParse = msSince(start);
+  const StepMemory memory;
   const auto applyStart = std::chrono::steady_clock::now();
   const auto result = applySnapshotOpsLocal(*snapshot, *batch, NOW_MS);
   const double apply = msSince(applyStart);
   std::printf(
-      "{\"peer\":\"lumaro-ops\",\"ms\":{\"readParse\":%.1f,\"apply\":%.1f},\"check\":{\"ops\":%zu,\"products\":%zu,"
-      "\"boundTags\":%zu,\"queue\":%zu}}\n",
+      "{\"peer\":\"lumaro-ops\",\"ms\":{\"readParse\":%.1f,\"apply\":%.1f},\"check\":{\"ops\":%zu,"
+      "\"products\":%zu,"
+      "\"boundTags\":%zu,\"queue\":%zu}%s}\n",
       readParse, apply, batch->size(), productCount(result), boundTagCount(result),
-      result.enqueuedPrices ? result.enqueuedPrices->size() : std::size_t{0});
+      result.enqueuedPrices ? result.enqueuedPrices->size() : std::size_t{0}, memory.json().c_str());
   return 0;
 }
 
@@ -132,14 +158,15 @@ int runMerge(const std::string& basePath, const std::string& localPath, const st
     return 1;
   }
   const double readParse = msSince(start);
+  const StepMemory memory;
   const auto mergeStart = std::chrono::steady_clock::now();
   const auto merged = mergeSnapshotAfterConflict(&*base, *local, *fresh, NOW_MS);
   const double merge = msSince(mergeStart);
   std::printf(
       "{\"peer\":\"lumaro-merge\",\"ms\":{\"readParse\":%.1f,\"merge\":%.1f},\"check\":{\"products\":%zu,"
-      "\"reappliedProducts\":%zu,\"reappliedTags\":%zu,\"localWins\":%zu}}\n",
+      "\"reappliedProducts\":%zu,\"reappliedTags\":%zu,\"localWins\":%zu}%s}\n",
       readParse, merge, productCount(merged.snapshot), merged.report.reappliedProductIds.size(),
-      merged.report.reappliedTagIds.size(), merged.report.localWins.size());
+      merged.report.reappliedTagIds.size(), merged.report.localWins.size(), memory.json().c_str());
   return 0;
 }
 

@@ -373,8 +373,15 @@ ProductsMerge mergeProductsByReparto(const ProductsByReparto* base, const Produc
   return out;
 }
 
-std::shared_ptr<const EnqueuedPrices> mergeEnqueuedPrices(const EnqueuedPrices* base, const EnqueuedPrices* local,
-                                                          const EnqueuedPrices* fresh) {
+std::shared_ptr<const EnqueuedPrices> mergeEnqueuedPrices(
+    const EnqueuedPrices* base, const EnqueuedPrices* local,
+    const std::shared_ptr<const EnqueuedPrices>& freshQueue) {
+  const EnqueuedPrices* fresh = freshQueue.get();
+  // Local left the queue as it was (the usual case): fresh's, shared.
+  const auto sizeOf = [](const EnqueuedPrices* map) { return map != nullptr ? map->size() : 0; };
+  if (sizeOf(local) == sizeOf(base) && (sizeOf(local) == 0 || *local == *base)) {
+    return sizeOf(fresh) == 0 ? nullptr : freshQueue;
+  }
   const auto entryOf = [](const EnqueuedPrices* map, std::string_view id) -> std::optional<std::int64_t> {
     if (map == nullptr) return std::nullopt;
     const auto* cents = map->find(id);
@@ -440,7 +447,7 @@ MergeOutcome mergeSnapshotAfterConflict(const StoreSnapshot* base, const StoreSn
   }
 
   merged.enqueuedPrices = mergeEnqueuedPrices(base != nullptr ? base->enqueuedPrices.get() : nullptr,
-                                              local.enqueuedPrices.get(), fresh.enqueuedPrices.get());
+                                              local.enqueuedPrices.get(), fresh.enqueuedPrices);
   merged.updatedAt = protocol::formatIso8601(nowMs);
   return out;
 }

@@ -79,9 +79,10 @@ ProductsMerge mergeProductsByReparto(const ProductsByReparto* base, const Produc
                                      const ProductsByReparto& fresh);
 
 // Fresh's queue, with local's entry (or its absence) wherever local differs
-// from base. Empty is none.
-std::shared_ptr<const EnqueuedPrices> mergeEnqueuedPrices(const EnqueuedPrices* base, const EnqueuedPrices* local,
-                                                          const EnqueuedPrices* fresh);
+// from base. Empty is none. Shared with fresh when local changed nothing.
+std::shared_ptr<const EnqueuedPrices> mergeEnqueuedPrices(const EnqueuedPrices* base,
+                                                          const EnqueuedPrices* local,
+                                                          const std::shared_ptr<const EnqueuedPrices>& fresh);
 
 struct MergeReport {
   std::vector<std::string> localWins;   // whole fields taken from local

@@ -341,21 +341,30 @@ TEST(MergeKeyed, AgreesWithTheStepByStepMergeOnRandomLists) {
 
 TEST(MergeEnqueuedPrices, LocalChangesWinIncludingRemovals) {
   const auto queue = [](std::initializer_list<std::pair<const char*, std::int64_t>> entries) {
-    EnqueuedPrices out;
-    for (const auto& [id, cents] : entries) out.insertOrAssign(id, cents);
+    auto out = std::make_shared<EnqueuedPrices>();
+    for (const auto& [id, cents] : entries) out->insertOrAssign(id, cents);
+    return std::shared_ptr<const EnqueuedPrices>(std::move(out));
+  };
+  const auto text = [](const std::shared_ptr<const EnqueuedPrices>& merged) {
+    if (!merged) return std::string("none");
+    std::string out;
+    for (const auto& [id, cents] : *merged) out += id + "=" + std::to_string(cents) + " ";
     return out;
   };
   const auto base = queue({{"a", 1}, {"b", 2}, {"c", 3}});
-  const auto local = queue({{"a", 1}, {"c", 30}, {"d", 4}});   // removed b, changed c, added d
-  const auto fresh = queue({{"b", 2}, {"c", 3}, {"e", 5}});    // removed a, added e
-  const auto merged = mergeEnqueuedPrices(&base, &local, &fresh);
-  ASSERT_TRUE(merged);
-  std::string text;
-  for (const auto& [id, cents] : *merged) text += id + "=" + std::to_string(cents) + " ";
-  EXPECT_EQ(text, "c=30 e=5 d=4 ");
-  const auto emptied = queue({});
-  EXPECT_EQ(mergeEnqueuedPrices(&base, &emptied, &base), nullptr);
-  EXPECT_EQ(mergeEnqueuedPrices(nullptr, nullptr, nullptr), nullptr);
+  const auto local = queue({{"a", 1}, {"c", 30}, {"d", 4}});  // removed b, changed c, added d
+  const auto fresh = queue({{"b", 2}, {"c", 3}, {"e", 5}});   // removed a, added e
+  EXPECT_EQ(text(mergeEnqueuedPrices(base.get(), local.get(), fresh)), "c=30 e=5 d=4 ");
+  EXPECT_EQ(text(mergeEnqueuedPrices(base.get(), queue({}).get(), base)), "none");
+  EXPECT_EQ(text(mergeEnqueuedPrices(nullptr, nullptr, nullptr)), "none");
+  // Local reordered only: no entry changed, so fresh's stand.
+  EXPECT_EQ(text(mergeEnqueuedPrices(base.get(), queue({{"c", 3}, {"a", 1}, {"b", 2}}).get(), fresh)),
+            "b=2 c=3 e=5 ");
+  // Local changed nothing: fresh's queue itself, or none when fresh's is empty.
+  const auto same = queue({{"a", 1}, {"b", 2}, {"c", 3}});
+  EXPECT_EQ(mergeEnqueuedPrices(base.get(), same.get(), fresh), fresh);
+  EXPECT_EQ(mergeEnqueuedPrices(nullptr, queue({}).get(), fresh), fresh);
+  EXPECT_EQ(mergeEnqueuedPrices(base.get(), same.get(), queue({})), nullptr);
 }
 
 TEST(MergeProductsByReparto, SharesDepartmentsLocalDidNotTouch) {
