@@ -83,10 +83,12 @@ class Applier {
 
   void operator()(const ops::ReplaceProductCatalog& op) {
     const auto oldIds = draft_.allProductIds();
+    std::vector<std::uint32_t> freed;
     for (std::uint32_t i = 0; i < draft_.tagPositions(); ++i) {
       const EslTag* tag = draft_.tag(i);
-      if (tag != nullptr && tag->productId && oldIds.contains(*tag->productId)) draft_.setTagProduct(i, std::nullopt);
+      if (tag != nullptr && tag->productId && oldIds.contains(*tag->productId)) freed.push_back(i);
     }
+    draft_.unbindTags(freed);
     draft_.replaceProducts(op.productsByReparto);
     const auto newIds = draft_.allProductIds();
     draft_.retainQueued([&newIds](std::string_view productId) { return newIds.contains(productId); });

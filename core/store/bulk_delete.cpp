@@ -101,13 +101,15 @@ bool deleteProductsInOnePass(SnapshotDraft& draft, std::span<const StoreOp> run)
     bound.push_back(position);
     hashes.push_back(textHash(*tag->productId));
   }
+  std::vector<std::uint32_t> freed;
   lookUpInOrder(
       byId, hashes,
       [&](std::size_t i, std::uint64_t hash) {
         const std::uint32_t* at = recordOf(*draft.tag(bound[i])->productId, hash);
-        if (at != nullptr && ids.marked(*at)) draft.setTagProduct(bound[i], std::nullopt);
+        if (at != nullptr && ids.marked(*at)) freed.push_back(bound[i]);
       },
       fetchRecord);
+  draft.unbindTags(freed);
   draft.retainQueued([&](std::string_view id) { return recordOf(id, textHash(id)) == nullptr; });
   return true;
 }

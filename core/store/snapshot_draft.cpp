@@ -494,11 +494,33 @@ void SnapshotDraft::removeTag(std::uint32_t position) {
   tagRemoved_[position] = 1;
 }
 
+void SnapshotDraft::unbindTags(std::span<const std::uint32_t> positions) {
+  if (tagsCopied_ || positions.empty()) {
+    for (const std::uint32_t position : positions) setTagProduct(position, std::nullopt);
+    return;
+  }
+  // Copying first and unbinding after would walk a large store's labels twice.
+  tags_.reserve(baseTags_->size());
+  auto next = positions.begin();
+  for (std::uint32_t i = 0; i < baseTags_->size(); ++i) {
+    EslTag& item = tags_.emplace_back((*baseTags_)[i]);
+    if (next == positions.end() || *next != i) continue;
+    ++next;
+    if (tagsByProduct_ && item.productId) tagsByProduct_->erase(textHash(*item.productId), i);
+    item.productId.reset();
+    item.extra.stable_erase("productId");
+  }
+  tagRemoved_.assign(tags_.size(), 0);
+  tagsCopied_ = true;
+}
+
 void SnapshotDraft::unbindAllTags() {
+  std::vector<std::uint32_t> bound;
   for (std::uint32_t i = 0; i < tagPositions(); ++i) {
     const EslTag* item = tag(i);
-    if (item != nullptr && item->productId) setTagProduct(i, std::nullopt);
+    if (item != nullptr && item->productId) bound.push_back(i);
   }
+  unbindTags(bound);
 }
 
 // ---- queue ----

@@ -105,6 +105,9 @@ class SnapshotDraft {
   void unbindTagsOf(std::string_view productId);
   void appendTag(EslTag tag);
   void removeTag(std::uint32_t position);
+  // These labels (positions in ascending order) lose their product. Labels
+  // still shared are copied with those products left out, in one pass.
+  void unbindTags(std::span<const std::uint32_t> positions);
   // Every label bound to a product loses it.
   void unbindAllTags();
 
