@@ -46,17 +46,6 @@ bool anyKind(const protocol::StoreLiveEvent& event, Predicate predicate) {
   return std::any_of(event.kinds.begin(), event.kinds.end(), [&](const std::string& kind) { return predicate(kind); });
 }
 
-const Product* findProduct(const StoreSnapshot& snapshot, std::string_view productId) {
-  if (!snapshot.productsByReparto) return nullptr;
-  for (const auto& [repartoId, products] : snapshot.productsByReparto->entries()) {
-    if (!products) continue;
-    for (const auto& product : *products) {
-      if (product->id == productId) return product.get();
-    }
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 std::string_view saveStatusText(SaveStatus status) {
@@ -89,7 +78,7 @@ std::int64_t reconnectDelayMs(int failuresBefore) {
 std::string toastMessageFor(const protocol::StoreLiveEvent& event, const StoreSnapshot& snapshot) {
   const bool priceChange = anyKind(event, isPriceKind);
   if (priceChange && event.productIds.size() == 1) {
-    const auto* product = findProduct(snapshot, event.productIds.front());
+    const auto* product = findProductIn(snapshot, event.productIds.front());
     if (product && product->name && !product->name->empty()) return "Prezzo aggiornato: " + *product->name;
   }
   if (priceChange) return "Prezzo aggiornato da un altro dispositivo";

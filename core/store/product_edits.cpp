@@ -22,24 +22,6 @@ std::vector<StoreOp> one(StoreOp op) {
   return ops;
 }
 
-const Product* findIn(const StoreSnapshot& snapshot, std::string_view repartoId, std::string_view productId) {
-  if (!snapshot.productsByReparto) return nullptr;
-  const auto search = [productId](const ProductListPtr& list) -> const Product* {
-    if (!list) return nullptr;
-    for (const ProductPtr& product : *list) {
-      if (product->id == productId) return product.get();
-    }
-    return nullptr;
-  };
-  if (const auto* hinted = snapshot.productsByReparto->find(repartoId)) {
-    if (const Product* found = search(*hinted)) return found;
-  }
-  for (const auto& [key, list] : *snapshot.productsByReparto) {
-    if (const Product* found = search(list)) return found;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 Product buildProduct(const ProductFields& fields, std::int64_t nowMs) {
@@ -128,7 +110,7 @@ ProductPatch updateProductPricePatch(const Product& product, std::string_view ne
 
 StoreSnapshot updateProductPrice(const StoreSnapshot& snapshot, std::string_view repartoId, std::string_view productId,
                                  std::string_view newPrice, std::int64_t nowMs) {
-  const Product* product = findIn(snapshot, repartoId, productId);
+  const Product* product = findProductIn(snapshot, productId, repartoId);
   if (product == nullptr) return snapshot;
   const auto ops = updateProductOps(repartoId, productId, updateProductPricePatch(*product, newPrice, nowMs));
   return applySnapshotOpsLocal(snapshot, ops, nowMs);

@@ -76,4 +76,25 @@ StoreSnapshot emptySnapshot() {
   return snapshot;
 }
 
+const Product* findProductIn(const StoreSnapshot& snapshot, std::string_view productId,
+                             std::optional<std::string_view> repartoHint) {
+  if (!snapshot.productsByReparto) return nullptr;
+  const auto search = [productId](const ProductListPtr& list) -> const Product* {
+    if (!list) return nullptr;
+    for (const ProductPtr& product : *list) {
+      if (product->id == productId) return product.get();
+    }
+    return nullptr;
+  };
+  if (repartoHint) {
+    if (const auto* hinted = snapshot.productsByReparto->find(*repartoHint)) {
+      if (const Product* found = search(*hinted)) return found;
+    }
+  }
+  for (const auto& [key, list] : *snapshot.productsByReparto) {
+    if (const Product* found = search(list)) return found;
+  }
+  return nullptr;
+}
+
 }  // namespace lumaro::store

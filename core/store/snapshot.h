@@ -139,4 +139,9 @@ struct StoreSnapshot {
 // A snapshot with every part present and empty: a start for builders.
 StoreSnapshot emptySnapshot();
 
+// The first product with this id: in the hinted department first, then in
+// every department in map order. Linear; batches go through SnapshotDraft.
+const Product* findProductIn(const StoreSnapshot& snapshot, std::string_view productId,
+                             std::optional<std::string_view> repartoHint = std::nullopt);
+
 }  // namespace lumaro::store

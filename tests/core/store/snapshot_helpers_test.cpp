@@ -1,5 +1,6 @@
 // The small rules around the snapshot: ids, template names, department ids,
-// default departments, store keys, store meta, the ordered map and pin figures.
+// default departments, store keys, store meta, the ordered map, pin figures
+// and finding a product in a snapshot.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "core/store/ordered_map.h"
 #include "core/store/reparto_ids.h"
 #include "core/store/reparto_pin_stats.h"
+#include "core/store/snapshot.h"
 #include "core/store/store_key.h"
 #include "core/store/store_meta.h"
 #include "core/store/template_names.h"
@@ -249,6 +251,43 @@ TEST(RepartoPinStats, CountsProductsAndThoseWithALabelPerDepartment) {
   EXPECT_EQ(*stats.find("vuoto"), (plan::RepartoPinStats{0, 0}));
   EXPECT_DOUBLE_EQ(plan::tagCoverageRatio(stats.find("frutta")), 0.75);
   EXPECT_DOUBLE_EQ(plan::tagCoverageRatio(stats.find("")), 0.0);
+}
+
+// ---------------------------------------------------------------- findProductIn
+
+TEST(FindProductIn, TriesTheHintedDepartmentFirstThenEveryOneInMapOrder) {
+  // "p1" is in two departments, with different names.
+  const auto named = [](const char* id, const char* name) {
+    return std::make_shared<const Product>(Product{.id = id, .name = std::string(name)});
+  };
+  ProductsByReparto catalogue;
+  catalogue.insertOrAssign("frutta", std::make_shared<const ProductList>(ProductList{named("p1", "MELE")}));
+  catalogue.insertOrAssign(
+      "pane", std::make_shared<const ProductList>(ProductList{named("p2", "PANE"), named("p1", "ALTRE")}));
+  catalogue.insertOrAssign("vuoto", nullptr);
+  StoreSnapshot snapshot;
+  snapshot.productsByReparto = std::make_shared<const ProductsByReparto>(std::move(catalogue));
+
+  struct Case {
+    const char* id;
+    std::optional<std::string_view> hint;
+    const char* name;  // nullptr: not found
+  };
+  const Case cases[] = {
+      {"p1", std::nullopt, "MELE"}, {"p1", "pane", "ALTRE"},  {"p1", "nessuno", "MELE"},
+      {"p1", "vuoto", "MELE"},      {"p2", "frutta", "PANE"}, {"p9", std::nullopt, nullptr},
+  };
+  for (const auto& c : cases) {
+    const Product* found = findProductIn(snapshot, c.id, c.hint);
+    const std::string where = std::string(c.id) + " hint " + std::string(c.hint.value_or("-"));
+    if (c.name == nullptr) {
+      EXPECT_EQ(found, nullptr) << where;
+    } else {
+      ASSERT_NE(found, nullptr) << where;
+      EXPECT_EQ(*found->name, c.name) << where;
+    }
+  }
+  EXPECT_EQ(findProductIn(StoreSnapshot{}, "p1"), nullptr);
 }
 
 }  // namespace
