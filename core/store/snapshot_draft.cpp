@@ -102,11 +102,14 @@ StoreSnapshot SnapshotDraft::finish(std::int64_t nowMs) && {
     tags_.erase(tags_.begin() + static_cast<std::ptrdiff_t>(kept), tags_.end());
     result.eslTags = std::make_shared<const std::vector<EslTag>>(std::move(tags_));
   }
-  if (queueCopied_) {
+  if (queueCopied_ || queueTracked_) {
     EnqueuedPrices queue;
     queue.reserve(queueLive_);
-    for (std::size_t i = 0; i < queue_.size(); ++i) {
-      if (!queueRemoved_[i]) queue.insertOrAssign(queue_[i].first, queue_[i].second);
+    const std::size_t count = queuePositions();
+    for (std::size_t i = 0; i < count; ++i) {
+      if (queueRemoved_[i]) continue;
+      const auto& [productId, cents] = queueCopied_ ? queue_[i] : baseQueue_->entries()[i];
+      queue.insertOrAssign(productId, cents);
     }
     // An empty queue is stored as none, as the migration stores it.
     result.enqueuedPrices = queue.empty() ? nullptr : std::make_shared<const EnqueuedPrices>(std::move(queue));
@@ -525,14 +528,24 @@ void SnapshotDraft::unbindAllTags() {
 
 // ---- queue ----
 
+void SnapshotDraft::trackQueueRemovals() {
+  if (queueTracked_) return;
+  queueTracked_ = true;
+  queueRemoved_.assign(queuePositions(), 0);
+  queueLive_ = queueRemoved_.size();
+}
+
 void SnapshotDraft::copyQueue() {
   if (queueCopied_) return;
+  trackQueueRemovals();
   queueCopied_ = true;
   if (baseQueue_ == nullptr) return;
   queue_.reserve(baseQueue_->size());
   for (const auto& [productId, cents] : *baseQueue_) queue_.emplace_back(productId, cents);
-  queueRemoved_.assign(queue_.size(), 0);
-  queueLive_ = queue_.size();
+}
+
+std::size_t SnapshotDraft::queuePositions() const {
+  return queueCopied_ ? queue_.size() : (baseQueue_ != nullptr ? baseQueue_->size() : 0);
 }
 
 const std::string& SnapshotDraft::queuedId(std::uint32_t position) const {
@@ -542,10 +555,10 @@ const std::string& SnapshotDraft::queuedId(std::uint32_t position) const {
 FlatIndex<std::uint32_t>& SnapshotDraft::queueIndex() {
   if (queueIndex_) return *queueIndex_;
   queueIndex_.emplace();
-  const std::size_t count = queueCopied_ ? queue_.size() : (baseQueue_ ? baseQueue_->size() : 0);
+  const std::size_t count = queuePositions();
   queueIndex_->reserve(count);
   for (std::uint32_t i = 0; i < count; ++i) {
-    if (queueCopied_ && queueRemoved_[i]) continue;
+    if (queueTracked_ && queueRemoved_[i]) continue;
     queueIndex_->insert(hashOf(queuedId(i)), i);
   }
   return *queueIndex_;
@@ -559,7 +572,9 @@ std::optional<std::uint32_t> SnapshotDraft::queuedAt(std::string_view productId)
 }
 
 void SnapshotDraft::unqueueAt(std::uint32_t position) {
-  queueIndex().erase(hashOf(queue_[position].first), position);
+  trackQueueRemovals();
+  // An index not built yet is built from the entries left when first needed.
+  if (queueIndex_) queueIndex_->erase(hashOf(queuedId(position)), position);
   queueRemoved_[position] = 1;
   --queueLive_;
 }
@@ -579,15 +594,14 @@ void SnapshotDraft::enqueue(std::string_view productId, std::int64_t cents) {
 }
 
 void SnapshotDraft::dequeue(std::string_view productId) {
-  // A product that was never queued costs no copy of the queue.
   const auto at = queuedAt(productId);
   if (!at) return;
-  copyQueue();
   unqueueAt(*at);
 }
 
 void SnapshotDraft::clearQueue() {
   queueCopied_ = true;
+  queueTracked_ = true;
   queue_.clear();
   queueRemoved_.clear();
   queueLive_ = 0;

@@ -181,7 +181,12 @@ class SnapshotDraft {
   template <class Matches>
   std::vector<std::uint32_t> tagsMatching(TagIndex which, std::uint64_t hash, Matches matches);
 
+  // Entries leave by a mark, at their positions in the base queue or the
+  // copy (copying keeps positions), so a batch that only removes entries
+  // copies none; entries are copied once one is added or changed.
+  void trackQueueRemovals();
   void copyQueue();
+  std::size_t queuePositions() const;
   FlatIndex<std::uint32_t>& queueIndex();
   std::optional<std::uint32_t> queuedAt(std::string_view productId);
   const std::string& queuedId(std::uint32_t position) const;
@@ -223,6 +228,7 @@ class SnapshotDraft {
   // Product id → position, over the base queue until it is copied (same positions).
   std::optional<FlatIndex<std::uint32_t>> queueIndex_;
   bool queueCopied_ = false;
+  bool queueTracked_ = false;  // queueRemoved_ and queueLive_ are valid
 
   // textHash with a one-entry memory: the operations of a batch hash the same
   // id for several lookups in a row.
@@ -260,12 +266,10 @@ void SnapshotDraft::editTag(std::uint32_t position, Edit edit) {
 
 template <class Keep>
 void SnapshotDraft::retainQueued(Keep keep) {
-  // The queue is copied only once an entry goes (copying keeps positions).
-  const std::size_t count = queueCopied_ ? queue_.size() : (baseQueue_ != nullptr ? baseQueue_->size() : 0);
+  const std::size_t count = queuePositions();
   for (std::size_t i = 0; i < count; ++i) {
     const auto position = static_cast<std::uint32_t>(i);
-    if ((queueCopied_ && queueRemoved_[i]) || keep(std::string_view(queuedId(position)))) continue;
-    copyQueue();
+    if ((queueTracked_ && queueRemoved_[i]) || keep(std::string_view(queuedId(position)))) continue;
     unqueueAt(position);
   }
 }
