@@ -35,7 +35,8 @@ fi
 results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
 
-# One timed run: wall ms, peak KiB and the step's ms (from the program's JSON line, if it prints one).
+# One timed run: wall ms, peak KiB, the step's ms and the system time within
+# the step (from the program's JSON line, if it prints one).
 measure() {
   local name=$1 step=$2
   shift 2
@@ -43,9 +44,10 @@ measure() {
   start=$(date +%s%N)
   /usr/bin/time -f '%e %M' -o "$results/time" "$@" >"$results/out" 2>/dev/null
   end=$(date +%s%N)
-  local ms=-1
+  local ms=-1 sys=-1
   [[ -n $step ]] && ms=$(grep -o "\"$step\":[0-9.]*" "$results/out" | head -n 1 | cut -d: -f2)
-  echo "$(((end - start) / 1000000)) $(tail -n 1 "$results/time" | cut -d' ' -f2) ${ms:--1}" >>"$results/$name"
+  sys=$({ grep -o '"stepSysMs":[0-9.]*' "$results/out" || true; } | head -n 1 | cut -d: -f2)
+  echo "$(((end - start) / 1000000)) $(tail -n 1 "$results/time" | cut -d' ' -f2) ${ms:--1} ${sys:--1}" >>"$results/$name"
   [[ $name == *-tool ]] || grep -o '"check":{[^}]*}' "$results/out" | sed 's/"indexed":true,//' >"$results/$name.check"
 }
 
@@ -103,6 +105,7 @@ col() { cut -d' ' -f"$2" "$results/$1" | median; }
 wall() { col "$1" 1; }
 mib() { col "$1" 2 | awk '{ printf "%.0f", $1 / 1024 }'; }
 step() { col "$1" 3; }
+stepSys() { col "$1" 4; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; }
 
 echo "store operations and merge, median of $runs alternating runs ($(nproc) cores, load $(cut -d' ' -f1 /proc/loadavg))"
@@ -129,12 +132,12 @@ done
 
 if [[ -n $data200 ]]; then
   echo
-  echo "| work | step ms 50k / 200k | step growth | whole s 50k / 200k | whole growth | peak MiB 50k / 200k |"
-  echo "|---|---|---|---|---|---|"
+  echo "| work | step ms 50k / 200k | step growth | step system ms 50k / 200k | whole s 50k / 200k | whole growth | peak MiB 50k / 200k |"
+  echo "|---|---|---|---|---|---|---|"
   for work in delete delete-shuffled patch merge; do
     a=50k-$work-lumaro b=200k-$work-lumaro
-    printf '| %s | %.0f / %.0f | %s× | %.3f / %.3f | %s× | %s / %s |\n' "$work" "$(step $a)" "$(step $b)" \
-      "$(ratio "$(step $b)" "$(step $a)")" "$(awk -v v="$(wall $a)" 'BEGIN{print v/1000}')" \
+    printf '| %s | %.0f / %.0f | %s× | %.1f / %.1f | %.3f / %.3f | %s× | %s / %s |\n' "$work" "$(step $a)" "$(step $b)" \
+      "$(ratio "$(step $b)" "$(step $a)")" "$(stepSys $a)" "$(stepSys $b)" "$(awk -v v="$(wall $a)" 'BEGIN{print v/1000}')" \
       "$(awk -v v="$(wall $b)" 'BEGIN{print v/1000}')" "$(ratio "$(wall $b)" "$(wall $a)")" "$(mib $a)" "$(mib $b)"
   done
   echo
@@ -143,6 +146,25 @@ if [[ -n $data200 ]]; then
     verdict "$work step at 200k at most 4.5× the 50k figure" "$(ratio "$(step 200k-$work-lumaro)" "$(step 50k-$work-lumaro)")" 4.5 max
     verdict "$work whole process at 200k at most 4.5× the 50k figure" "$(ratio "$(wall 200k-$work-lumaro)" "$(wall 50k-$work-lumaro)")" 4.5 max
   done
+
+  # The same steps repeated in one process, as in the desktop program, where
+  # a step reuses memory the last one freed: the step's own growth, without
+  # the host's supply of fresh memory. For reading; no verdict.
+  warm() {
+    LUMARO_BENCH_DATA=$1 LUMARO_BENCH_SIZE=$2 "$bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+      --benchmark_color=false 2>/dev/null | awk '$1 ~ /_median$/ {
+        name = $1; sub(/^BM_/, "", name); sub(/_median$/, "", name)
+        print name, ($3 == "us" ? $2 / 1000 : $3 == "s" ? $2 * 1000 : $2) }'
+  }
+  warm "$data" 50k >"$results/warm-50k"
+  warm "$data200" 200k >"$results/warm-200k"
+  echo
+  echo "| in one process, medians of 5 | step ms 50k / 200k | growth |"
+  echo "|---|---|---|"
+  while read -r name ms; do
+    big=$(awk -v n="$name" '$1 == n { print $2 }' "$results/warm-200k")
+    printf '| %s | %.1f / %.1f | %s× |\n' "$name" "$ms" "$big" "$(ratio "$big" "$ms")"
+  done <"$results/warm-50k"
 fi
 echo
 echo "lumaro = bench_store_ops apply|merge (read, parse, step; no output, as the peers);"
