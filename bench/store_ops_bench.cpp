@@ -141,8 +141,7 @@ int runApply(const std::string& snapshotPath, const std::string& opsPath) {
   const double apply = msSince(applyStart);
   std::printf(
       "{\"peer\":\"lumaro-ops\",\"ms\":{\"readParse\":%.1f,\"apply\":%.1f},\"check\":{\"ops\":%zu,"
-      "\"products\":%zu,"
-      "\"boundTags\":%zu,\"queue\":%zu}%s}\n",
+      "\"products\":%zu,\"boundTags\":%zu,\"queue\":%zu}%s}\n",
       readParse, apply, batch->size(), productCount(result), boundTagCount(result),
       result.enqueuedPrices ? result.enqueuedPrices->size() : std::size_t{0}, memory.json().c_str());
   return 0;

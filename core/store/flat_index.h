@@ -32,12 +32,19 @@ inline void fetchIntoCache(const void* address) {
 #endif
 }
 
+// The slots of an open-addressing table for this many entries: a power of
+// two, at most half full.
+inline std::size_t tableCapacity(std::size_t entries) {
+  std::size_t capacity = 16;
+  while (capacity < entries * 2) capacity *= 2;
+  return capacity;
+}
+
 template <class Value>
 class FlatIndex {
  public:
   void reserve(std::size_t entries) {
-    std::size_t capacity = 16;
-    while (capacity < entries * 2) capacity *= 2;
+    const std::size_t capacity = tableCapacity(entries);
     if (capacity > slots_.size()) rehash(capacity);
   }
 

@@ -107,7 +107,7 @@ StoreSnapshot SnapshotDraft::finish(std::int64_t nowMs) && {
     queue.reserve(queueLive_);
     const std::size_t count = queuePositions();
     for (std::size_t i = 0; i < count; ++i) {
-      if (queueRemoved_[i]) continue;
+      if (isUnqueued(i)) continue;
       const auto& [productId, cents] = queueCopied_ ? queue_[i] : baseQueue_->entries()[i];
       queue.insertOrAssign(productId, cents);
     }
@@ -558,7 +558,7 @@ FlatIndex<std::uint32_t>& SnapshotDraft::queueIndex() {
   const std::size_t count = queuePositions();
   queueIndex_->reserve(count);
   for (std::uint32_t i = 0; i < count; ++i) {
-    if (queueTracked_ && queueRemoved_[i]) continue;
+    if (isUnqueued(i)) continue;
     queueIndex_->insert(hashOf(queuedId(i)), i);
   }
   return *queueIndex_;

@@ -187,6 +187,7 @@ class SnapshotDraft {
   void trackQueueRemovals();
   void copyQueue();
   std::size_t queuePositions() const;
+  bool isUnqueued(std::size_t position) const { return queueTracked_ && queueRemoved_[position] != 0; }
   FlatIndex<std::uint32_t>& queueIndex();
   std::optional<std::uint32_t> queuedAt(std::string_view productId);
   const std::string& queuedId(std::uint32_t position) const;
@@ -269,7 +270,7 @@ void SnapshotDraft::retainQueued(Keep keep) {
   const std::size_t count = queuePositions();
   for (std::size_t i = 0; i < count; ++i) {
     const auto position = static_cast<std::uint32_t>(i);
-    if ((queueTracked_ && queueRemoved_[i]) || keep(std::string_view(queuedId(position)))) continue;
+    if (isUnqueued(i) || keep(std::string_view(queuedId(position)))) continue;
     unqueueAt(position);
   }
 }

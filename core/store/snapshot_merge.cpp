@@ -93,8 +93,7 @@ std::vector<std::uint64_t> idHashes(std::span<const Item> items) {
 // from `hashes`.
 template <class Item>
 bool idsOnceEach(std::span<const Item> items, std::span<const std::uint64_t> hashes) {
-  std::size_t capacity = 16;
-  while (capacity < items.size() * 2) capacity *= 2;
+  const std::size_t capacity = tableCapacity(items.size());
   const std::size_t mask = capacity - 1;
   std::vector<std::uint32_t> slots(capacity);  // position + 1; 0: empty
   constexpr std::size_t AHEAD = 8;
