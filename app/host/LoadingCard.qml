@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import Lumaro.Views
 
 // A spinner and a message while something loads; with an error, the brand,
 // the message when there is one, the error text and, when given, "Riprova".
@@ -54,11 +55,10 @@ Rectangle {
             font.pixelSize: 15
             color: card.errorText !== "" ? Theme.error : Theme.mutedInk
         }
-        Button {
+        AppButton {
             Layout.alignment: Qt.AlignHCenter
             visible: card.errorText !== "" && card.canRetry
             text: "Riprova"
-            Accessible.name: text
             onClicked: card.retryRequested()
         }
     }

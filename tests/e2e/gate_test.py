@@ -1,6 +1,7 @@
 """The real program against the real service under Xvfb, driven as a person
 would through its accessibility tree: a wrong password, signing in, the Hub,
-entering a store, another operator's change, the phone layout, leaving.
+entering a store, another operator's change, the phone layout, leaving from
+the desktop frame and from the phone layout.
 
 Usage (inside a11y/a11y-session.sh): gate_test.py LUMARO SERVICE SCREENSHOT_DIR
 """
@@ -83,6 +84,18 @@ def close(program, window_id):
     raise AssertionError('the program did not end when its window closed')
 
 
+def show_milano(app):
+    """At the first zoom Milano shares a cluster with Torino: clicking the
+    cluster (the westernmost) zooms in until the two markers split."""
+    for _ in range(3):
+        if ui.find_all(app, name=f'Apri {STORE}', showing=True):
+            return
+        clusters = ui.find_all(app, name='2 negozi', showing=True)
+        assert clusters, 'neither Milano nor a cluster is on the map'
+        ui.xclick(min(clusters, key=lambda c: ui.extents(c)[0]))
+        time.sleep(1.0)
+
+
 def shot(name):
     ui.screenshot(os.path.join(SCREENSHOTS, f'gate-{name}.png'))
 
@@ -118,17 +131,7 @@ def main():
         time.sleep(2.2)  # the figures count up for 2 s
         shot('3-hub')
 
-        # At the first zoom Milano shares a cluster with Torino: clicking the
-        # cluster (the westernmost) zooms in until the two markers split.
-        def milano():
-            return ui.find_all(app, name=f'Apri {STORE}', showing=True)
-        for _ in range(3):
-            if milano():
-                break
-            clusters = ui.find_all(app, name='2 negozi', showing=True)
-            assert clusters, 'neither Milano nor a cluster is on the map'
-            ui.xclick(min(clusters, key=lambda c: ui.extents(c)[0]))
-            time.sleep(1.0)
+        show_milano(app)
         shot('3b-zoomed')
 
         # Entering a store from the map.
@@ -160,6 +163,22 @@ def main():
         time.sleep(2.5)  # the map eases back and the figures count up again
         shot('7-back-to-hub')
 
+        # The phone layout leaves a store the same way.
+        ui.xdo('windowsize', window_id, '700', '800')
+        time.sleep(1.5)  # the map fits Italy to the narrow window
+        show_milano(app)
+        ui.xclick(ui.find(app, name=f'Apri {STORE}', showing=True, timeout=20))
+        back = ui.find(app, role='push button', name='Torna al hub', showing=True, timeout=30)
+        time.sleep(0.5)
+        shot('8-phone-store')
+        ui.xclick(back)
+        ui.wait_until(lambda: not ui.find_all(app, role='push button', name='Torna al hub', showing=True),
+                      timeout=20, what='the store to close in the phone layout')
+        ui.find(app, name='My Account', showing=True)
+        time.sleep(1.0)
+        shot('9-phone-back-to-hub')
+        ui.xdo('windowsize', window_id, '1280', '800')
+
         close(program, window_id)
 
         # Started again, the saved session opens the Hub without signing in.
@@ -177,7 +196,7 @@ def main():
         service.terminate()
         service.wait(timeout=10)
         keyring.terminate()
-    print('ok: sign-in, Hub, store, notice, phone layout, leaving, restored session')
+    print('ok: sign-in, Hub, store, notice, phone layout, leaving in both layouts, restored session')
 
 
 if __name__ == '__main__':
