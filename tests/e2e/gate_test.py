@@ -85,14 +85,36 @@ def close(program, window_id):
 
 
 def show_milano(app):
-    """At the first zoom Milano shares a cluster with Torino: clicking the
-    cluster (the westernmost) zooms in until the two markers split."""
-    for _ in range(3):
-        if ui.find_all(app, name=f'Apri {STORE}', showing=True):
+    """At the first zoom Milano shares a cluster with Torino (in a narrow
+    window with more stores): clicking the cluster (the westernmost) zooms
+    in until the markers split."""
+    def milano():
+        return ui.find_all(app, name=f'Apri {STORE}', showing=True)
+
+    def clusters():
+        return [c for c in ui.find_all(app, role='push button', showing=True) if (c.name or '').endswith(' negozi')]
+
+    def settle():
+        # The map eases after a resize or a click: a click on a marker that
+        # is still moving lands on another.
+        last = None
+        for _ in range(30):
+            now = sorted(ui.extents(c) for c in clusters() + milano())
+            if now == last:
+                return
+            last = now
+            time.sleep(0.3)
+    for _ in range(4):
+        ui.wait_until(lambda: milano() or clusters(), timeout=20, what='Milano or a cluster on the map')
+        settle()
+        if milano():
             return
-        clusters = ui.find_all(app, name='2 negozi', showing=True)
-        assert clusters, 'neither Milano nor a cluster is on the map'
-        ui.xclick(min(clusters, key=lambda c: ui.extents(c)[0]))
+        # Over a marker its address card opens above it: the pointer rests
+        # first, as a person's does, so that the click finds the card placed.
+        x, y, w, h = ui.extents(min(clusters(), key=lambda c: ui.extents(c)[0]))
+        ui.xdo('mousemove', '--sync', x + w // 2, y + h // 2)
+        time.sleep(0.4)
+        ui.xdo('click', 1)
         time.sleep(1.0)
 
 
@@ -166,17 +188,18 @@ def main():
         # The phone layout leaves a store the same way.
         ui.xdo('windowsize', window_id, '700', '800')
         time.sleep(1.5)  # the map fits Italy to the narrow window
+        shot('8-phone-hub')
         show_milano(app)
         ui.xclick(ui.find(app, name=f'Apri {STORE}', showing=True, timeout=20))
         back = ui.find(app, role='push button', name='Torna al hub', showing=True, timeout=30)
         time.sleep(0.5)
-        shot('8-phone-store')
+        shot('9-phone-store')
         ui.xclick(back)
         ui.wait_until(lambda: not ui.find_all(app, role='push button', name='Torna al hub', showing=True),
                       timeout=20, what='the store to close in the phone layout')
         ui.find(app, name='My Account', showing=True)
         time.sleep(1.0)
-        shot('9-phone-back-to-hub')
+        shot('10-phone-back-to-hub')
         ui.xdo('windowsize', window_id, '1280', '800')
 
         close(program, window_id)
