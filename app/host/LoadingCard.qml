@@ -13,11 +13,12 @@ Rectangle {
     property string errorText
     property bool canRetry: false
     property bool fadeToLight: false
-    property bool reducedMotion: false
+    // How long fading to the light background takes.
+    property int fadeMs: 0
     signal retryRequested()
 
     color: fadeToLight ? Theme.cardBackground : Theme.pageBackground
-    Behavior on color { ColorAnimation { duration: card.reducedMotion ? 0 : 500 } }
+    Behavior on color { ColorAnimation { duration: card.fadeMs } }
 
     ColumnLayout {
         anchors.centerIn: parent

@@ -24,7 +24,7 @@ Item {
         errorText: session.provider.bootError
         canRetry: true
         fadeToLight: session.provider.bootPhase === "bg-fade"
-        reducedMotion: session.reducedMotion
+        fadeMs: session.sessions.loadingFadeMs
         onRetryRequested: session.provider.reload()
     }
 

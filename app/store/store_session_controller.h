@@ -30,6 +30,8 @@ class StoreSessionController : public QObject {
   // The phone layout has no store frame: the store fills the window, and a
   // provider made then shows its loading card full-window.
   Q_PROPERTY(bool phoneLayout READ phoneLayout NOTIFY phoneLayoutChanged)
+  // The loading card's fade to the workspace's background, 0 with reduced motion.
+  Q_PROPERTY(int loadingFadeMs READ loadingFadeMs CONSTANT)
   // The open store's views failed: the text of its error card, empty when none.
   Q_PROPERTY(QString viewFailure READ viewFailure NOTIFY viewFailureChanged)
 
@@ -44,6 +46,7 @@ class StoreSessionController : public QObject {
   void setWindowWidth(double width);
   bool phoneLayout() const { return phoneLayout_; }
   QString viewFailure() const { return viewFailure_; }
+  int loadingFadeMs() const { return reducedMotion_ ? 0 : StoreDataProvider::LOADING_FADE_MS; }
 
   // The engine's script failures: one raised by the store's own views while
   // a store is open is that store's failure, shown by its error card.

@@ -115,6 +115,7 @@ class StoreSessionTest : public ::testing::Test {
 
 TEST_F(StoreSessionTest, EachStoreEntryGetsAFreshProviderAndLeavingDropsIt) {
   Program program(service->apiBase(), true);
+  EXPECT_EQ(program.sessions.loadingFadeMs(), 0);  // reduced motion
   EXPECT_EQ(program.sessions.provider(), nullptr);
   EXPECT_EQ(program.sessions.leaveFlow(), nullptr);
   QPointer<StoreDataProvider> first = program.enter();
@@ -227,6 +228,7 @@ TEST_P(LeaveStoreLayoutTest, AfterAGoodSaveTheFrameFadesOutAndThePhoneLeavesAtOn
   testing::RunningService service;
   Program program(service.apiBase(), /*reducedMotion=*/false, c.windowWidth);
   EXPECT_EQ(program.sessions.phoneLayout(), !c.frame);
+  EXPECT_EQ(program.sessions.loadingFadeMs(), StoreDataProvider::LOADING_FADE_MS);
   auto* provider = program.enter();
   StoreFrameController frame;
   if (c.frame) {
