@@ -27,6 +27,8 @@
 #include "app/service/secret_store.h"
 #include "app/store/store_session_controller.h"
 
+Q_IMPORT_QML_PLUGIN(Lumaro_ViewsPlugin)
+Q_IMPORT_QML_PLUGIN(Lumaro_AccountPlugin)
 Q_IMPORT_QML_PLUGIN(Lumaro_HostPlugin)
 Q_IMPORT_QML_PLUGIN(Lumaro_HubPlugin)
 Q_IMPORT_QML_PLUGIN(Lumaro_StorePlugin)
@@ -113,7 +115,7 @@ int main(int argc, char** argv) {
       {"nativeFacilities", QVariant::fromValue(&nativeFacilities)},
       {"fileDrops", QVariant::fromValue(&fileDrops)},
       {"initialRoute", options.startPath},
-      {"account", QVariant::fromValue(&account)},
+      {"account", QVariant::fromValue(static_cast<account::AccountView*>(&account))},
       {"storeSessions", QVariant::fromValue(&storeSessions)},
       {"reducedMotion", reducedMotion},
   });
@@ -128,6 +130,6 @@ int main(int argc, char** argv) {
     window->setMaximumSize(window->size());
   }
   if (build::WINDOW_FULLSCREEN) window->showFullScreen();
-  account.restoreSession();
+  account.startRestoringSession();
   return QGuiApplication::exec();
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import Lumaro.Views
 
 // A spinner and a message while something loads; with an error, the brand,
 // the message when there is one, the error text and, when given, "Riprova".
@@ -12,11 +13,12 @@ Rectangle {
     property string errorText
     property bool canRetry: false
     property bool fadeToLight: false
-    property bool reducedMotion: false
+    // How long fading to the light background takes.
+    property int fadeMs: 0
     signal retryRequested()
 
     color: fadeToLight ? Theme.cardBackground : Theme.pageBackground
-    Behavior on color { ColorAnimation { duration: card.reducedMotion ? 0 : 500 } }
+    Behavior on color { ColorAnimation { duration: card.fadeMs } }
 
     ColumnLayout {
         anchors.centerIn: parent
@@ -54,11 +56,10 @@ Rectangle {
             font.pixelSize: 15
             color: card.errorText !== "" ? Theme.error : Theme.mutedInk
         }
-        Button {
+        AppButton {
             Layout.alignment: Qt.AlignHCenter
             visible: card.errorText !== "" && card.canRetry
             text: "Riprova"
-            Accessible.name: text
             onClicked: card.retryRequested()
         }
     }

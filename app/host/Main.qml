@@ -1,8 +1,10 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import Lumaro.Account
 import Lumaro.Host
 import Lumaro.Hub
 import Lumaro.Store
+import Lumaro.Views
 
 // The window "main". Its gate decides what the user sees: the loading card
 // while the session is restored, the sign-in screen, the Hub, and the open
@@ -14,15 +16,14 @@ ApplicationWindow {
     required property FileDrops fileDrops
     // The address path the program was started with (/login, /hub, /store/<id>).
     required property string initialRoute
-    required property QtObject account
+    required property AccountView account
     required property StoreSessionController storeSessions
     property bool reducedMotion: false
 
-    // Up to 767 pixels wide, following the window as it is resized.
-    readonly property bool phoneLayout: width <= 767
-    readonly property bool storeOpen: account.storeSessionId !== ""
-    onPhoneLayoutChanged: storeSessions.phoneLayout = phoneLayout
-    Component.onCompleted: storeSessions.phoneLayout = phoneLayout
+    // The store sessions decide the layout by the window's width.
+    readonly property bool phoneLayout: storeSessions.phoneLayout
+    onWidthChanged: storeSessions.windowWidth = width
+    Component.onCompleted: storeSessions.windowWidth = width
 
     objectName: "main"
     visible: true
@@ -54,7 +55,7 @@ ApplicationWindow {
         id: hub
         anchors.fill: parent
         active: !window.account.bootstrapping && window.account.isAuthenticated
-        visible: !(window.phoneLayout && window.storeOpen)
+        visible: !(window.phoneLayout && window.account.storeOpen)
         sourceComponent: HubView {
             account: window.account
             reducedMotion: window.reducedMotion
@@ -66,7 +67,7 @@ ApplicationWindow {
         anchors.fill: parent
         active: window.account.isAuthenticated && !window.phoneLayout && window.storeSessions.provider !== null
         sourceComponent: StoreFrame {
-            provider: window.storeSessions.provider
+            sessions: window.storeSessions
             account: window.account
             reducedMotion: window.reducedMotion
         }
@@ -78,6 +79,7 @@ ApplicationWindow {
         active: window.account.isAuthenticated && window.phoneLayout && window.storeSessions.provider !== null
         sourceComponent: StoreSession {
             provider: window.storeSessions.provider
+            sessions: window.storeSessions
             account: window.account
             reducedMotion: window.reducedMotion
             Component.onCompleted: provider.setFrameReady(true)

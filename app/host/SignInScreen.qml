@@ -1,12 +1,14 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import Lumaro.Account
+import Lumaro.Views
 
 // Signing in: user name and password, the service's error under them.
 Rectangle {
     id: screen
 
-    required property QtObject account
+    required property AccountView account
 
     color: Theme.pageBackground
 
@@ -31,7 +33,7 @@ Rectangle {
         height: form.implicitHeight + 48
         radius: 14
         color: Theme.cardBackground
-        border.color: "#e3e0d8"
+        border.color: Theme.cardBorder
 
         ColumnLayout {
             id: form
@@ -46,20 +48,18 @@ Rectangle {
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
-            TextField {
+            FieldInput {
                 id: username
                 Layout.fillWidth: true
                 placeholderText: "Telefono o username"
-                Accessible.name: placeholderText
                 inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                 focus: true
                 onAccepted: password.forceActiveFocus()
             }
-            TextField {
+            FieldInput {
                 id: password
                 Layout.fillWidth: true
                 placeholderText: "Password"
-                Accessible.name: placeholderText
                 echoMode: TextInput.Password
                 onAccepted: screen.submit()
             }
@@ -72,10 +72,9 @@ Rectangle {
                 Accessible.role: Accessible.AlertMessage
                 Accessible.name: text
             }
-            Button {
+            AppButton {
                 Layout.fillWidth: true
-                text: screen.account.signingIn ? "Accesso…" : "Accedi"
-                Accessible.name: text
+                text: screen.account.signInLabel
                 highlighted: true
                 enabled: !screen.account.signingIn
                 onClicked: screen.submit()

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Lumaro.Host
 import Lumaro.Hub
+import Lumaro.Views
 
 // The brand, the version pill and the user's picture.
 Item {
@@ -21,7 +21,7 @@ Item {
             height: 22
             verticalAlignment: Text.AlignVCenter
             text: "Lumaro"
-            color: "white"
+            color: Theme.hubInk
             font.family: Theme.brandFont
             font.pixelSize: 24
             font.bold: true
@@ -45,12 +45,12 @@ Item {
             contentItem: Label {
                 text: versionPill.text
                 font: versionPill.font
-                color: "white"
+                color: Theme.hubInk
             }
             background: Rectangle {
                 radius: height / 2
-                color: versionPill.hovered ? Qt.rgba(1, 1, 1, 0.12) : "transparent"
-                border.color: Qt.rgba(1, 1, 1, 0.55)
+                color: versionPill.hovered ? Theme.hubControl : "transparent"
+                border.color: Theme.hubOutline
             }
             onClicked: header.openSettingsRequested("aggiornamenti")
         }
@@ -68,8 +68,8 @@ Item {
         Accessible.ignored: !header.hub.interactive
         background: Rectangle {
             radius: 20
-            color: Qt.rgba(1, 1, 1, 0.15)
-            border.color: Qt.rgba(1, 1, 1, accountButton.hovered ? 0.9 : 0.5)
+            color: Theme.hubControlRaised
+            border.color: accountButton.hovered ? Theme.hubRingHovered : Theme.hubRing
             border.width: 2
         }
         contentItem: HubPicture {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Lumaro.Hub
+import Lumaro.Views
 
 // The address card of the marker under the pointer: one row per store, the
 // address to enter it and a gear for its settings.
@@ -9,21 +10,22 @@ Item {
 
     required property HubMap map
     property bool hidden: false
-    readonly property var card: map.card
 
-    visible: card.open
+    visible: map.cardOpen
 
     Rectangle {
         id: panel
-        width: Math.max(cardLayer.card.minWidth || 0, Math.min(cardLayer.card.maxWidth || 0, rows.implicitWidth + 16))
+        width: Math.max(cardLayer.map.cardMinWidth, Math.min(cardLayer.map.cardMaxWidth, rows.implicitWidth + 16))
         height: rows.implicitHeight + 16
-        // Kept inside the window when the marker is near an edge: under
-        // the marker when there is no room above it.
-        x: Math.max(8, Math.min(cardLayer.width - width - 8, (cardLayer.card.x || 0) - width / 2))
-        y: (cardLayer.card.y || 0) - height >= 8 ? cardLayer.card.y - height : (cardLayer.card.below || 0)
+        // The map places it by its size.
+        readonly property size laidOut: Qt.size(width, height)
+        onLaidOutChanged: cardLayer.map.cardSize = laidOut
+        Component.onCompleted: cardLayer.map.cardSize = laidOut
+        x: cardLayer.map.cardPosition.x
+        y: cardLayer.map.cardPosition.y
         radius: 14
         // Stands in for the blurred backdrop: the rows stay readable over the outlines.
-        color: Qt.rgba(2 / 255, 42 / 255, 114 / 255, 0.82)
+        color: Theme.hubCard
 
         HoverHandler {
             onHoveredChanged: cardLayer.map.hoverCard(hovered)
@@ -37,38 +39,42 @@ Item {
             spacing: 6
 
             Repeater {
-                model: cardLayer.card.stores
+                model: cardLayer.map.cardStores
                 delegate: Row {
                     id: storeRow
-                    required property var modelData
+                    required property string storeId
+                    required property string addressLine
+                    required property string cityLine
+                    required property bool enterable
+                    required property string settingsName
                     width: rows.width
                     spacing: 6
 
                     AbstractButton {
                         id: address
                         width: storeRow.width - settings.width - storeRow.spacing
-                        implicitWidth: Math.min(cardLayer.card.maxWidth - 66, contentItem.implicitWidth + leftPadding + rightPadding)
-                        enabled: storeRow.modelData.enterable
+                        implicitWidth: Math.min(cardLayer.map.cardMaxWidth - 66, contentItem.implicitWidth + leftPadding + rightPadding)
+                        enabled: storeRow.enterable
                         hoverEnabled: true
                         leftPadding: 16
                         rightPadding: 16
                         topPadding: 12
                         bottomPadding: 12
                         opacity: enabled ? 1 : 0.45
-                        Accessible.name: storeRow.modelData.addressLine
+                        Accessible.name: storeRow.addressLine
                         Accessible.role: Accessible.Button
                         Accessible.ignored: cardLayer.hidden
                         background: Rectangle {
                             radius: 10
-                            color: Qt.rgba(0xf7 / 255, 0xf7 / 255, 0xf7 / 255, address.hovered ? 0.2 : 0.14)
+                            color: address.hovered ? Theme.hubRowHovered : Theme.hubRow
                         }
                         contentItem: Column {
                             spacing: 2
                             Label {
                                 width: address.availableWidth
-                                text: storeRow.modelData.addressLine
+                                text: storeRow.addressLine
                                 wrapMode: Text.WrapAnywhere
-                                color: "#f7f7f7"
+                                color: Theme.hubLight
                                 font.pixelSize: 15
                                 font.weight: Font.Medium
                                 Accessible.ignored: true  // the button carries the name
@@ -76,15 +82,15 @@ Item {
                             Label {
                                 width: address.availableWidth
                                 visible: text !== ""
-                                text: storeRow.modelData.cityLine
+                                text: storeRow.cityLine
                                 wrapMode: Text.WrapAnywhere
-                                color: "#f7f7f7"
+                                color: Theme.hubLight
                                 opacity: 0.65
                                 font.pixelSize: 12
                                 Accessible.ignored: true
                             }
                         }
-                        onClicked: cardLayer.map.chooseStore(storeRow.modelData.id)
+                        onClicked: cardLayer.map.chooseStore(storeRow.storeId)
                     }
 
                     AbstractButton {
@@ -92,12 +98,12 @@ Item {
                         width: 44
                         height: address.height
                         hoverEnabled: true
-                        Accessible.name: storeRow.modelData.settingsName
+                        Accessible.name: storeRow.settingsName
                         Accessible.role: Accessible.Button
                         Accessible.ignored: cardLayer.hidden
                         background: Rectangle {
                             radius: 10
-                            color: Qt.rgba(0xf7 / 255, 0xf7 / 255, 0xf7 / 255, settings.hovered ? 0.2 : 0.14)
+                            color: settings.hovered ? Theme.hubRowHovered : Theme.hubRow
                         }
                         contentItem: Item {
                             Image {
@@ -108,7 +114,7 @@ Item {
                                 source: "icons/gear.svg"
                             }
                         }
-                        onClicked: cardLayer.map.editStore(storeRow.modelData.id)
+                        onClicked: cardLayer.map.editStore(storeRow.storeId)
                     }
                 }
             }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Lumaro.Hub
+import Lumaro.Views
 
 // One marker on the map: a teardrop pin for a single store, a numbered disc
 // for several. The map places it and decides what hovering and clicking do.
@@ -20,8 +21,8 @@ AbstractButton {
     required property bool raised
     property bool hidden: false
 
-    readonly property color light: "#f7f7f7"
-    readonly property color blue: "#0062ff"
+    readonly property color light: Theme.hubLight
+    readonly property color blue: Theme.hubPin
 
     x: markerX
     y: markerY
@@ -57,7 +58,7 @@ AbstractButton {
             TearDrop {
                 x: 3
                 y: 36 - 15.56 - 11 + 1
-                fill: Qt.rgba(0x2e / 255, 0x2e / 255, 0x2e / 255, 0.22)
+                fill: Theme.hubPinShadow
             }
             TearDrop {
                 x: 3

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Lumaro.Hub
+import Lumaro.Views
 
 // The greeting, the period, three figures and four rows with bars. It takes
 // no input: the map under it still pans and zooms.
@@ -16,8 +17,8 @@ Rectangle {
     implicitHeight: content.implicitHeight + 2 * content.anchors.margins
     height: implicitHeight
     radius: 20
-    color: Qt.rgba(2 / 255, 42 / 255, 114 / 255, 0.55)
-    border.color: Qt.rgba(1, 1, 1, 0.14)
+    color: Theme.hubPanel
+    border.color: Theme.hubLine
 
     ColumnLayout {
         id: content
@@ -28,14 +29,14 @@ Rectangle {
             Layout.fillWidth: true
             text: panel.stats.greeting
             elide: Text.ElideRight
-            color: "white"
+            color: Theme.hubInk
             font.pixelSize: panel.compact ? 20 : 26
             font.weight: Font.Medium
             Accessible.ignored: panel.hidden
         }
         Label {
             text: panel.stats.periodLabel
-            color: Qt.rgba(1, 1, 1, 0.7)
+            color: Theme.hubMutedInk
             font.pixelSize: 13
             Accessible.ignored: panel.hidden
         }
@@ -44,26 +45,25 @@ Rectangle {
             Layout.fillWidth: true
             Layout.topMargin: panel.compact ? 2 : 8
             spacing: panel.compact ? 20 : 32
-            // Counted by length, so that the count-up only changes texts and
-            // never rebuilds the delegates.
             Repeater {
-                model: panel.stats.figures.length
+                model: panel.stats.figures
                 delegate: ColumnLayout {
-                    required property int index
-                    readonly property var modelData: panel.stats.figures[index]
+                    id: figure
+                    required property string value
+                    required property string caption
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     spacing: 0
                     Label {
-                        text: modelData.value
-                        color: "white"
+                        text: figure.value
+                        color: Theme.hubInk
                         font.pixelSize: panel.compact ? 24 : 34
                         font.weight: Font.Medium
                         Accessible.ignored: panel.hidden
                     }
                     Label {
-                        text: modelData.caption
-                        color: Qt.rgba(1, 1, 1, 0.7)
+                        text: figure.caption
+                        color: Theme.hubMutedInk
                         font.pixelSize: 12
                         Accessible.ignored: panel.hidden
                     }
@@ -71,12 +71,11 @@ Rectangle {
             }
         }
 
+        // The count-up changes the rows' data in place; the delegates stay.
         Repeater {
-            model: panel.stats.rows.length
+            model: panel.stats.rows
             delegate: HubStatsRow {
-                required property int index
                 Layout.fillWidth: true
-                row: panel.stats.rows[index]
                 compact: panel.compact
                 hidden: panel.hidden
             }

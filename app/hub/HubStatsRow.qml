@@ -1,13 +1,17 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import Lumaro.Views
 
 // One row of the statistics: pictogram, caption and sub-caption, value, bar.
 ColumnLayout {
     id: statRow
 
-    // {icon, caption, subCaption, value, barPercent}
-    required property var row
+    required property string icon
+    required property string caption
+    required property string subCaption
+    required property string value
+    required property real barPercent
     property bool compact: false
     property bool hidden: false
 
@@ -21,13 +25,13 @@ ColumnLayout {
             Layout.preferredWidth: statRow.compact ? 28 : 36
             Layout.preferredHeight: Layout.preferredWidth
             radius: width / 2
-            color: Qt.rgba(1, 1, 1, 0.12)
+            color: Theme.hubControl
             Image {
                 anchors.centerIn: parent
                 width: parent.width * 0.6
                 height: width
                 sourceSize: Qt.size(width * 2, height * 2)
-                source: "icons/" + statRow.row.icon + ".svg"
+                source: "icons/" + statRow.icon + ".svg"
             }
         }
         ColumnLayout {
@@ -35,9 +39,9 @@ ColumnLayout {
             spacing: 0
             Label {
                 Layout.fillWidth: true
-                text: statRow.row.caption
+                text: statRow.caption
                 elide: Text.ElideRight
-                color: "white"
+                color: Theme.hubInk
                 font.pixelSize: 14
                 font.weight: Font.Medium
                 Accessible.ignored: statRow.hidden
@@ -45,16 +49,16 @@ ColumnLayout {
             Label {
                 Layout.fillWidth: true
                 visible: !statRow.compact
-                text: statRow.row.subCaption
+                text: statRow.subCaption
                 elide: Text.ElideRight
-                color: Qt.rgba(1, 1, 1, 0.65)
+                color: Theme.hubFaintInk
                 font.pixelSize: 12
                 Accessible.ignored: statRow.hidden
             }
         }
         Label {
-            text: statRow.row.value
-            color: "white"
+            text: statRow.value
+            color: Theme.hubInk
             font.pixelSize: statRow.compact ? 16 : 18
             font.weight: Font.Medium
             Accessible.ignored: statRow.hidden
@@ -65,12 +69,12 @@ ColumnLayout {
         Layout.fillWidth: true
         implicitHeight: 4
         radius: 2
-        color: Qt.rgba(1, 1, 1, 0.14)
+        color: Theme.hubLine
         Rectangle {
-            width: parent.width * statRow.row.barPercent / 100
+            width: parent.width * statRow.barPercent / 100
             height: parent.height
             radius: 2
-            color: "#f7f7f7"
+            color: Theme.hubLight
         }
     }
 }

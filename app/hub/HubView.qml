@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import Lumaro.Account
 import Lumaro.Hub
+import Lumaro.Views
 
 // The Hub: the blue background, the map of Italy with the stores, the
 // header, the statistics and, without stores, the empty message. While a
@@ -8,7 +10,7 @@ import Lumaro.Hub
 Item {
     id: root
 
-    required property QtObject account
+    required property AccountView account
     property bool reducedMotion: false
 
     // "aggiornamenti" from the version pill, "account" from the picture.
@@ -90,7 +92,7 @@ Item {
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
         font.pixelSize: 15
-        color: Qt.rgba(1, 1, 1, 0.7)
+        color: Theme.hubMutedInk
         Accessible.ignored: !root.hub.interactive
     }
 

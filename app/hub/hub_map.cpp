@@ -6,7 +6,7 @@
 #include <QQuickWindow>
 #include <cmath>
 
-#include "app/hub/hub_account.h"
+#include "app/hub/hub_card_place.h"
 #include "app/hub/hub_map_outlines.h"
 #include "core/hub/hub_map_style.h"
 #include "core/hub/map_outlines.h"
@@ -42,7 +42,13 @@ QString text(const std::string& value) {
 
 }  // namespace
 
-HubMap::HubMap(QQuickItem* parent) : QQuickPaintedItem(parent) {
+HubMap::HubMap(QQuickItem* parent)
+    : QQuickPaintedItem(parent),
+      cardStores_({{"storeId", [](const HubCardRow& row) { return QVariant(row.storeId); }},
+                   {"addressLine", [](const HubCardRow& row) { return QVariant(row.addressLine); }},
+                   {"cityLine", [](const HubCardRow& row) { return QVariant(row.cityLine); }},
+                   {"enterable", [](const HubCardRow& row) { return QVariant(row.enterable); }},
+                   {"settingsName", [](const HubCardRow& row) { return QVariant(row.settingsName); }}}) {
   setAcceptedMouseButtons(Qt::LeftButton);
   setAcceptTouchEvents(true);
   setAntialiasing(true);
@@ -65,10 +71,9 @@ HubMap::HubMap(QQuickItem* parent) : QQuickPaintedItem(parent) {
 
 // ---- inputs ------------------------------------------------------------------------------
 
-void HubMap::setStores(const QVariantList& stores) {
-  if (stores == storesList_) return;
-  storesList_ = stores;
-  stores_ = storesFromVariant(stores);
+void HubMap::setStores(const HubStores& stores) {
+  if (stores.list == stores_) return;
+  stores_ = stores.list;
   closeCard();
   refreshMarkers();
   emit storesChanged();
@@ -327,37 +332,45 @@ void HubMap::editStore(const QString& storeId) {
 void HubMap::openCard(const hub::HubCluster& cluster) {
   const auto at = hub::lngLatToScreen(camera_, viewport(), cluster.position);
   cardCluster_ = cluster;
-  const auto marker = hub::hubMarkerRect(cluster, at);
-  cardAt_ = hub::hubCardBottomCenter(marker);
-  cardBelow_ = marker.y + marker.height + hub::HUB_CARD_GAP;
+  cardMarker_ = hub::hubMarkerRect(cluster, at);
+  std::vector<HubCardRow> rows;
+  for (const auto& pin : cluster.stores) {
+    rows.push_back({text(pin.store.id), text(hub::storeAddressLine(pin.store)),
+                    text(hub::hubCardCityLine(pin.store).value_or("")), pin.store.isActive,
+                    text(hub::hubStoreSettingsAccessibleName(pin.store))});
+  }
+  cardStores_.setRows(std::move(rows));
   markers_.setEmphasis(hoveredId_, text(cluster.id));
   emit cardChanged();
+  emit cardPlaceChanged();
 }
 
 void HubMap::closeCard() {
   cardCloseTimer_.stop();
   if (!cardCluster_) return;
   cardCluster_.reset();
+  cardStores_.setRows({});
   markers_.setEmphasis(hoveredId_, {});
   emit cardChanged();
 }
 
-QVariantMap HubMap::card() const {
-  if (!cardCluster_) return {{"open", false}, {"stores", QVariantList()}};
-  const auto widths = hub::hubCardWidth(window() ? window()->width() : width());
-  QVariantList rows;
-  for (const auto& pin : cardCluster_->stores) {
-    rows.append(QVariantMap{{"id", text(pin.store.id)},
-                            {"name", text(pin.store.name)},
-                            {"addressLine", text(hub::storeAddressLine(pin.store))},
-                            {"cityLine", text(hub::hubCardCityLine(pin.store).value_or(""))},
-                            {"enterable", pin.store.isActive},
-                            {"settingsName", text(hub::hubStoreSettingsAccessibleName(pin.store))}});
-  }
-  return {{"open", true},           {"clusterId", text(cardCluster_->id)},
-          {"x", cardAt_.x},         {"y", cardAt_.y},
-          {"below", cardBelow_},    {"minWidth", widths.min},
-          {"maxWidth", widths.max}, {"stores", rows}};
+double HubMap::cardMinWidth() const {
+  return hub::hubCardWidth(window() ? window()->width() : width()).min;
+}
+
+double HubMap::cardMaxWidth() const {
+  return hub::hubCardWidth(window() ? window()->width() : width()).max;
+}
+
+void HubMap::setCardSize(QSizeF size) {
+  if (size == cardSize_) return;
+  cardSize_ = size;
+  emit cardPlaceChanged();
+}
+
+QPointF HubMap::cardPosition() const {
+  const auto at = hubCardTopLeft(cardMarker_, cardSize_.width(), cardSize_.height(), width());
+  return {at.x, at.y};
 }
 
 // ---- drawing -------------------------------------------------------------------------------

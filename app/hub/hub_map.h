@@ -12,16 +12,28 @@
 #include <QVariantAnimation>
 
 #include "app/hub/hub_marker_model.h"
+#include "app/hub/hub_row_model.h"
+#include "app/hub/hub_stores.h"
 #include "core/hub/hub_map_view.h"
 #include "core/hub/hub_store_zoom.h"
 
 namespace lumaro::hubview {
 
+// One store of the address card.
+struct HubCardRow {
+  QString storeId;
+  QString addressLine;
+  QString cityLine;  // empty for none
+  bool enterable = false;
+  QString settingsName;
+  bool operator==(const HubCardRow&) const = default;
+};
+
 class HubMap : public QQuickPaintedItem {
   Q_OBJECT
   QML_ELEMENT
-  // The stores to show (the account's store maps).
-  Q_PROPERTY(QVariantList stores READ stores WRITE setStores NOTIFY storesChanged)
+  // The stores to show.
+  Q_PROPERTY(lumaro::hubview::HubStores stores READ stores WRITE setStores NOTIFY storesChanged)
   // A narrow window keeps the bottom clear for the statistics instead of the right.
   Q_PROPERTY(bool compact READ compact WRITE setCompact NOTIFY compactChanged)
   Q_PROPERTY(bool storeOpen READ storeOpen WRITE setStoreOpen NOTIFY storeSessionChanged)
@@ -34,16 +46,22 @@ class HubMap : public QQuickPaintedItem {
   Q_PROPERTY(double centerLat READ centerLat NOTIFY cameraChanged)
   Q_PROPERTY(bool moving READ moving NOTIFY movingChanged)
   Q_PROPERTY(QAbstractItemModel* markers READ markers CONSTANT)
-  // {open, clusterId, x, y (the card's bottom centre), below (its top when
-  //  it does not fit above the marker), minWidth, maxWidth,
-  //  stores: [{id, name, addressLine, cityLine, enterable, settingsName}]}
-  Q_PROPERTY(QVariantMap card READ card NOTIFY cardChanged)
+  // The address card of the marker under the pointer (or clicked).
+  Q_PROPERTY(bool cardOpen READ cardOpen NOTIFY cardChanged)
+  Q_PROPERTY(double cardMinWidth READ cardMinWidth NOTIFY cardChanged)
+  Q_PROPERTY(double cardMaxWidth READ cardMaxWidth NOTIFY cardChanged)
+  // One row per store of the card: roles storeId, addressLine, cityLine,
+  // enterable, settingsName.
+  Q_PROPERTY(QAbstractItemModel* cardStores READ cardStores CONSTANT)
+  // The card's size as laid out, and where that puts its top-left corner.
+  Q_PROPERTY(QSizeF cardSize READ cardSize WRITE setCardSize NOTIFY cardPlaceChanged)
+  Q_PROPERTY(QPointF cardPosition READ cardPosition NOTIFY cardPlaceChanged)
 
  public:
   explicit HubMap(QQuickItem* parent = nullptr);
 
-  QVariantList stores() const { return storesList_; }
-  void setStores(const QVariantList& stores);
+  HubStores stores() const { return {stores_}; }
+  void setStores(const HubStores& stores);
   bool compact() const { return compact_; }
   void setCompact(bool compact);
   bool storeOpen() const { return storeOpen_; }
@@ -58,7 +76,13 @@ class HubMap : public QQuickPaintedItem {
   double centerLat() const { return camera_.center.lat; }
   bool moving() const { return animation_.state() == QAbstractAnimation::Running; }
   QAbstractItemModel* markers() { return &markers_; }
-  QVariantMap card() const;
+  bool cardOpen() const { return cardCluster_.has_value(); }
+  double cardMinWidth() const;
+  double cardMaxWidth() const;
+  HubRowModel<HubCardRow>* cardStores() { return &cardStores_; }
+  QSizeF cardSize() const { return cardSize_; }
+  void setCardSize(QSizeF size);
+  QPointF cardPosition() const;
 
   hub::MapViewport viewport() const;
   const hub::MapCamera& camera() const { return camera_; }
@@ -82,6 +106,7 @@ class HubMap : public QQuickPaintedItem {
   void cameraChanged();
   void movingChanged();
   void cardChanged();
+  void cardPlaceChanged();
   void enterStoreRequested(const QString& storeId);
   void editStoreRequested(const QString& storeId);
 
@@ -108,7 +133,6 @@ class HubMap : public QQuickPaintedItem {
   void followStoreSession();
   const hub::HubPin* findStore(const QString& storeId) const;
 
-  QVariantList storesList_;
   std::vector<protocol::StoreSummary> stores_;
   bool compact_ = false;
   bool storeOpen_ = false;
@@ -131,9 +155,10 @@ class HubMap : public QQuickPaintedItem {
   HubMarkerModel markers_;
   QString hoveredId_;
   std::optional<hub::HubCluster> cardCluster_;
-  hub::ScreenPoint cardAt_;
-  double cardBelow_ = 0;  // where the card's top goes when there is no room above the marker
+  hub::ScreenRect cardMarker_;
+  QSizeF cardSize_;
   QTimer cardCloseTimer_;
+  HubRowModel<HubCardRow> cardStores_;
 };
 
 }  // namespace lumaro::hubview

@@ -2,10 +2,9 @@
 
 #include <lumaro/build_config.h>
 #include <QDateTime>
-#include <QMetaProperty>
 #include <algorithm>
 
-#include "app/hub/hub_account.h"
+#include "app/views/window_layout.h"
 #include "core/hub/app_version_tag.h"
 #include "core/hub/hub_store_zoom.h"
 
@@ -23,30 +22,20 @@ std::int32_t systemOffsetAt(std::int64_t epochMs) {
 
 HubScreen::HubScreen(QObject* parent) : QObject(parent) {}
 
-void HubScreen::setAccount(QObject* account) {
+void HubScreen::setAccount(account::AccountView* account) {
   if (account == account_) return;
   if (account_) disconnect(account_, nullptr, this, nullptr);
   account_ = account;
   if (account_) {
-    for (const char* property : {"user", "userAvatar", "isOwner", "stores", "hubStats"})
-      follow(property, "readAccount()");
-    for (const char* property : {"storeSessionId", "isStoreClosing"}) follow(property, "readStoreSession()");
+    using account::AccountView;
+    for (auto changed : {&AccountView::userChanged, &AccountView::storesChanged, &AccountView::hubStatsChanged})
+      connect(account_, changed, this, &HubScreen::readAccount);
+    for (auto changed : {&AccountView::storeSessionChanged, &AccountView::storeClosingChanged})
+      connect(account_, changed, this, &HubScreen::readStoreSession);
   }
   emit accountChanged();
   readAccount();
   readStoreSession();
-}
-
-void HubScreen::follow(const char* property, const char* slot) {
-  const auto* meta = account_->metaObject();
-  const auto index = meta->indexOfProperty(property);
-  if (index < 0 || !meta->property(index).hasNotifySignal()) return;
-  connect(account_, meta->property(index).notifySignal(), this,
-          metaObject()->method(metaObject()->indexOfSlot(slot)));
-}
-
-QVariant HubScreen::member(const char* name) const {
-  return account_ ? account_->property(name) : QVariant();
 }
 
 void HubScreen::setReducedMotion(bool reduced) {
@@ -62,43 +51,27 @@ void HubScreen::setViewWidth(double width) {
   emit viewWidthChanged();
 }
 
-bool HubScreen::signedIn() const {
-  return !member("user").toMap().isEmpty();
-}
+bool HubScreen::compact() const { return views::isPhoneLayout(viewWidth_); }
 
 QString HubScreen::emptyMessage() const {
-  if (!visibleStores_.isEmpty()) return {};
-  return member("isOwner").toBool() ? OWNER_EMPTY_MESSAGE : MEMBER_EMPTY_MESSAGE;
-}
-
-QString HubScreen::userPicture() const {
-  return member("userAvatar").toString();
+  if (!visibleStores_.list.empty()) return {};
+  return account_ && account_->isOwner() ? OWNER_EMPTY_MESSAGE : MEMBER_EMPTY_MESSAGE;
 }
 
 QString HubScreen::versionTag() const {
   return QString::fromStdString(hub::formatAppVersionTag(build::APP_VERSION));
 }
 
-bool HubScreen::storeOpen() const {
-  return !member("storeSessionId").toString().isEmpty();
-}
-bool HubScreen::storeClosing() const {
-  return member("isStoreClosing").toBool();
-}
-
 void HubScreen::readAccount() {
-  const auto all = member("stores").toList();
-  const auto visible = hub::hubVisibleStores(storesFromVariant(all), member("isOwner").toBool());
-  QVariantList visibleMaps;
-  for (const auto& store : all) {
-    const auto id = store.toMap().value("id").toString().toStdString();
-    if (std::any_of(visible.begin(), visible.end(), [&](const auto& shown) { return shown.id == id; }))
-      visibleMaps.append(store);
+  if (!account_) {
+    visibleStores_ = {};
+    emit accountDataChanged();
+    return;
   }
-  visibleStores_ = visibleMaps;
-  stats_.setInput(hub::hubStatsPanelInput(userFromVariant(member("user").toMap()), visible,
-                                          hubStatsFromVariant(member("hubStats").toMap()),
-                                          QDateTime::currentMSecsSinceEpoch(), systemOffsetAt));
+  visibleStores_ = {hub::hubVisibleStores(account_->stores(), account_->isOwner())};
+  stats_.setInput(hub::hubStatsPanelInput(account_->user().value_or(protocol::UserProfile{}), visibleStores_.list,
+                                          account_->hubStats(), QDateTime::currentMSecsSinceEpoch(),
+                                          systemOffsetAt));
   emit accountDataChanged();
 }
 
@@ -109,11 +82,13 @@ void HubScreen::readStoreSession() {
 }
 
 bool HubScreen::enterStore(const QString& storeId) {
-  const auto stores = storesFromVariant(member("stores").toList());
+  if (!account_) return false;
+  const auto& stores = account_->stores();
   const auto id = storeId.toStdString();
   const auto store = std::find_if(stores.begin(), stores.end(), [&](const auto& s) { return s.id == id; });
   if (store == stores.end() || !hub::hubCanEnterStore(*store, storeOpen(), storeClosing())) return false;
-  return QMetaObject::invokeMethod(account_, "enterStore", Q_ARG(QString, storeId));
+  account_->enterStore(storeId);
+  return true;
 }
 
 }  // namespace lumaro::hubview

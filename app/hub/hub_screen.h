@@ -1,32 +1,28 @@
 // The Hub screen's state over the account: the visible stores, the figures
 // for the statistics panel, the empty message, the header's version and
 // picture, whether a store is open over it, and the rule for entering a
-// store. The account is any object with the account state's members (user,
-// userAvatar, isOwner, stores, hubStats, storeSessionId, isStoreClosing and
-// enterStore(id)).
+// store.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
-#include <QVariantList>
 
+#include "app/account/account_view.h"
 #include "app/hub/hub_stats_model.h"
+#include "app/hub/hub_stores.h"
 
 namespace lumaro::hubview {
-
-// Windows this wide or narrower get the phone layout.
-inline constexpr double HUB_COMPACT_MAX_WIDTH = 767;
 
 class HubScreen : public QObject {
   Q_OBJECT
   QML_ELEMENT
-  Q_PROPERTY(QObject* account READ account WRITE setAccount NOTIFY accountChanged)
+  Q_PROPERTY(lumaro::account::AccountView* account READ account WRITE setAccount NOTIFY accountChanged)
   Q_PROPERTY(bool reducedMotion READ reducedMotion WRITE setReducedMotion NOTIFY reducedMotionChanged)
   Q_PROPERTY(double viewWidth READ viewWidth WRITE setViewWidth NOTIFY viewWidthChanged)
   Q_PROPERTY(bool compact READ compact NOTIFY viewWidthChanged)
   Q_PROPERTY(bool signedIn READ signedIn NOTIFY accountDataChanged)
-  Q_PROPERTY(QVariantList visibleStores READ visibleStores NOTIFY accountDataChanged)
+  Q_PROPERTY(lumaro::hubview::HubStores visibleStores READ visibleStores NOTIFY accountDataChanged)
   Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY accountDataChanged)
   Q_PROPERTY(QString userPicture READ userPicture NOTIFY accountDataChanged)
   Q_PROPERTY(QString versionTag READ versionTag CONSTANT)
@@ -40,21 +36,22 @@ class HubScreen : public QObject {
  public:
   explicit HubScreen(QObject* parent = nullptr);
 
-  QObject* account() const { return account_; }
-  void setAccount(QObject* account);
+  account::AccountView* account() const { return account_; }
+  void setAccount(account::AccountView* account);
   bool reducedMotion() const { return reducedMotion_; }
   void setReducedMotion(bool reduced);
   double viewWidth() const { return viewWidth_; }
   void setViewWidth(double width);
-  bool compact() const { return viewWidth_ > 0 && viewWidth_ <= HUB_COMPACT_MAX_WIDTH; }
+  // The phone layout's narrow window.
+  bool compact() const;
 
-  bool signedIn() const;
-  QVariantList visibleStores() const { return visibleStores_; }
+  bool signedIn() const { return account_ && account_->user().has_value(); }
+  const HubStores& visibleStores() const { return visibleStores_; }
   QString emptyMessage() const;
-  QString userPicture() const;
+  QString userPicture() const { return account_ ? account_->userAvatar() : QString(); }
   QString versionTag() const;
-  bool storeOpen() const;
-  bool storeClosing() const;
+  bool storeOpen() const { return account_ && account_->storeOpen(); }
+  bool storeClosing() const { return account_ && account_->isStoreClosing(); }
   bool interactive() const { return !storeOpen() && !storeClosing(); }
   HubStatsModel* stats() { return &stats_; }
 
@@ -69,18 +66,14 @@ class HubScreen : public QObject {
   void accountDataChanged();
   void storeSessionChanged();
 
- private slots:
+ private:
   void readAccount();
   void readStoreSession();
 
- private:
-  QVariant member(const char* name) const;
-  void follow(const char* property, const char* slot);
-
-  QPointer<QObject> account_;
+  QPointer<account::AccountView> account_;
   bool reducedMotion_ = false;
   double viewWidth_ = 0;
-  QVariantList visibleStores_;
+  HubStores visibleStores_;
   HubStatsModel stats_;
 };
 

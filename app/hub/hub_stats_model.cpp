@@ -7,15 +7,26 @@ QString text(const std::string& value) {
   return QString::fromStdString(value);
 }
 
+QVariant textOf(const std::string& value) { return text(value); }
+
 }  // namespace
 
-HubStatsModel::HubStatsModel(QObject* parent) : QObject(parent) {
+HubStatsModel::HubStatsModel(QObject* parent)
+    : QObject(parent),
+      figures_({{"value", [](const hub::HubStatsFigure& f) { return textOf(f.value); }},
+                {"caption", [](const hub::HubStatsFigure& f) { return textOf(f.caption); }}}),
+      rows_({{"icon", [](const hub::HubStatsRow& r) { return textOf(r.icon); }},
+             {"caption", [](const hub::HubStatsRow& r) { return textOf(r.caption); }},
+             {"subCaption", [](const hub::HubStatsRow& r) { return textOf(r.subCaption); }},
+             {"value", [](const hub::HubStatsRow& r) { return textOf(r.value); }},
+             {"barPercent", [](const hub::HubStatsRow& r) { return QVariant(r.barPercent); }}}) {
   // The animation gives the elapsed milliseconds on every frame; the curve is the panel's own.
   countUp_.setStartValue(0.0);
   countUp_.setEndValue(hub::DEFAULT_MS);
   countUp_.setDuration(static_cast<int>(hub::DEFAULT_MS));
   connect(&countUp_, &QVariantAnimation::valueChanged, this,
           [this](const QVariant& elapsed) { setReveal(hub::hubStatsRevealAt(elapsed.toDouble())); });
+  setTexts({});
 }
 
 QString HubStatsModel::greeting() const {
@@ -25,31 +36,18 @@ QString HubStatsModel::periodLabel() const {
   return text(texts_.periodLabel);
 }
 
-QVariantList HubStatsModel::figures() const {
-  QVariantList list;
-  for (const auto& figure : texts_.figures)
-    list.append(QVariantMap{{"value", text(figure.value)}, {"caption", text(figure.caption)}});
-  return list;
-}
-
-QVariantList HubStatsModel::rows() const {
-  QVariantList list;
-  for (const auto& row : texts_.rows) {
-    list.append(QVariantMap{{"icon", text(row.icon)},
-                            {"caption", text(row.caption)},
-                            {"subCaption", text(row.subCaption)},
-                            {"value", text(row.value)},
-                            {"barPercent", row.barPercent}});
-  }
-  return list;
+void HubStatsModel::setTexts(hub::HubStatsPanelTexts texts) {
+  texts_ = std::move(texts);
+  figures_.setRows({texts_.figures.begin(), texts_.figures.end()});
+  rows_.setRows({texts_.rows.begin(), texts_.rows.end()});
 }
 
 void HubStatsModel::setInput(hub::HubStatsPanelInput input) {
   input_ = std::move(input);
   hasInput_ = true;
-  const auto texts = hub::hubStatsPanelTexts(input_, reveal_);
+  auto texts = hub::hubStatsPanelTexts(input_, reveal_);
   if (texts == texts_) return;
-  texts_ = texts;
+  setTexts(std::move(texts));
   emit textsChanged();
 }
 
@@ -78,7 +76,7 @@ void HubStatsModel::restart() {
 void HubStatsModel::setReveal(double reveal) {
   if (reveal == reveal_) return;
   reveal_ = reveal;
-  if (hasInput_) texts_ = hub::hubStatsPanelTexts(input_, reveal_);
+  if (hasInput_) setTexts(hub::hubStatsPanelTexts(input_, reveal_));
   emit textsChanged();
 }
 

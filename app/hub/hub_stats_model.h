@@ -6,8 +6,8 @@
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QVariantAnimation>
-#include <QVariantList>
 
+#include "app/hub/hub_row_model.h"
 #include "core/hub/hub_stats_panel.h"
 
 namespace lumaro::hubview {
@@ -18,10 +18,10 @@ class HubStatsModel : public QObject {
   QML_UNCREATABLE("Made by the Hub screen")
   Q_PROPERTY(QString greeting READ greeting NOTIFY textsChanged)
   Q_PROPERTY(QString periodLabel READ periodLabel NOTIFY textsChanged)
-  // [{value, caption}] × 3
-  Q_PROPERTY(QVariantList figures READ figures NOTIFY textsChanged)
-  // [{icon, caption, subCaption, value, barPercent}] × 4
-  Q_PROPERTY(QVariantList rows READ rows NOTIFY textsChanged)
+  // Roles value, caption; three rows.
+  Q_PROPERTY(QAbstractItemModel* figures READ figures CONSTANT)
+  // Roles icon, caption, subCaption, value, barPercent; four rows.
+  Q_PROPERTY(QAbstractItemModel* rows READ rows CONSTANT)
   Q_PROPERTY(double reveal READ reveal NOTIFY textsChanged)
 
  public:
@@ -29,8 +29,8 @@ class HubStatsModel : public QObject {
 
   QString greeting() const;
   QString periodLabel() const;
-  QVariantList figures() const;
-  QVariantList rows() const;
+  HubRowModel<hub::HubStatsFigure>* figures() { return &figures_; }
+  HubRowModel<hub::HubStatsRow>* rows() { return &rows_; }
   double reveal() const { return reveal_; }
   const hub::HubStatsPanelTexts& texts() const { return texts_; }
 
@@ -46,6 +46,7 @@ class HubStatsModel : public QObject {
  private:
   void setReveal(double reveal);
   void restart();
+  void setTexts(hub::HubStatsPanelTexts texts);
 
   // Nothing is shown before the account's figures arrive (an unset period has no dates).
   hub::HubStatsPanelInput input_;
@@ -55,6 +56,8 @@ class HubStatsModel : public QObject {
   bool enabled_ = false;
   bool reducedMotion_ = false;
   QVariantAnimation countUp_;
+  HubRowModel<hub::HubStatsFigure> figures_;
+  HubRowModel<hub::HubStatsRow> rows_;
 };
 
 }  // namespace lumaro::hubview

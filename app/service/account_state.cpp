@@ -12,24 +12,6 @@ namespace lumaro::service {
 namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
-QVariant optionalText(const std::optional<std::string>& text) { return text ? QVariant(qs(*text)) : QVariant(); }
-QVariant optionalNumber(const std::optional<double>& number) { return number ? QVariant(*number) : QVariant(); }
-
-QVariantMap storeMap(const protocol::StoreSummary& store) {
-  return {{"id", qs(store.id)},
-          {"name", qs(store.name)},
-          {"storePlan", qs(store.storePlan)},
-          {"storeAvatarUrl", optionalText(store.storeAvatarUrl)},
-          {"storeKind", qs(store.storeKind)},
-          {"address", optionalText(store.address)},
-          {"city", optionalText(store.city)},
-          {"lat", optionalNumber(store.lat)},
-          {"lng", optionalNumber(store.lng)},
-          {"isActive", store.isActive},
-          {"accessRole", optionalText(store.accessRole)},
-          {"tagCount", store.tagCount},
-          {"productCount", store.productCount}};
-}
 
 QString messageOf(std::exception_ptr failure, const QString& fallback) {
   try {
@@ -51,39 +33,7 @@ QStringList toQStringList(const std::vector<std::string>& ids) {
 }  // namespace
 
 AccountState::AccountState(ApiClient& api, LocalSettings& settings, AppLog& log, QString startPath, QObject* parent)
-    : QObject(parent), api_(api), settings_(settings), log_(log), path_(std::move(startPath)) {}
-
-// ---- properties --------------------------------------------------------------------------
-
-QVariantMap AccountState::userMap() const {
-  if (!user_) return {};
-  return {{"id", qs(user_->id)},
-          {"username", qs(user_->username)},
-          {"name", qs(user_->name)},
-          {"avatarUrl", optionalText(user_->avatarUrl)},
-          {"companyName", optionalText(user_->companyName)},
-          {"accountRole", optionalText(user_->accountRole)},
-          {"storeIds", toQStringList(user_->storeIds)}};
-}
-
-QString AccountState::userAvatar() const {
-  return user_ ? qs(protocol::resolveUserAvatar(*user_)) : qs(protocol::generateAbstractAvatar("guest"));
-}
-
-QString AccountState::userFirstName() const {
-  if (!user_) return {};
-  return qs(user_->name).simplified().section(QLatin1Char(' '), 0, 0);
-}
-
-QVariantList AccountState::storesList() const {
-  QVariantList list;
-  for (const auto& store : stores_) list.append(storeMap(store));
-  return list;
-}
-
-QVariantMap AccountState::hubStatsMap() const {
-  return {{"syncCount", hubStats_.syncCount}, {"startedAt", optionalText(hubStats_.startedAt)}};
-}
+    : AccountView(parent), api_(api), settings_(settings), log_(log), path_(std::move(startPath)) {}
 
 // ---- setters -----------------------------------------------------------------------------
 
@@ -153,8 +103,6 @@ void AccountState::setStoreDisplay(const QString& storeName, const QString& stor
   emit storeDisplayChanged();
 }
 
-void AccountState::markStoreClosing() { setStoreClosing(true); }
-void AccountState::clearStoreClosing() { setStoreClosing(false); }
 
 // ---- address path, local keys, log --------------------------------------------------------
 
@@ -162,13 +110,6 @@ void AccountState::syncUrl(const std::optional<QString>& storeId) {
   const auto id = storeId ? std::optional<std::string>(storeId->toStdString()) : std::nullopt;
   setPath(qs(protocol::pathForStore(id)));
 }
-
-std::optional<QString> AccountState::readStoreIdFromUrl() const {
-  const auto id = protocol::storeIdFromPath(path_.toStdString());
-  return id ? std::optional<QString>(qs(*id)) : std::nullopt;
-}
-
-void AccountState::redirectToLogin() { setPath(protocol::LOGIN_PATH); }
 
 void AccountState::writeLastStore(const QString& storeId) { settings_.setValue(LAST_STORE_KEY, storeId); }
 
@@ -194,8 +135,6 @@ QCoro::Task<bool> AccountState::hasApiSession() {
   const auto token = co_await std::move(reading);
   co_return token.has_value() && !token->isEmpty();
 }
-
-void AccountState::appendAppLog(const QString& text, const QString& level) { log_.append(text, level); }
 
 // ---- sessions ----------------------------------------------------------------------------
 
@@ -332,7 +271,7 @@ QCoro::Task<void> AccountState::deleteAccount(QByteArray body) {
   co_await std::move(deleting);
   auto signingOut = signOut();
   co_await std::move(signingOut);
-  redirectToLogin();
+  setPath(protocol::LOGIN_PATH);
 }
 
 QCoro::Task<void> AccountState::changePassword(QString currentPassword, QString newPassword) {
@@ -391,30 +330,8 @@ void AccountState::enterStore(const QString& storeId) {
   writeLastStore(storeId);
 }
 
-QCoro::Task<void> AccountState::flushPendingSave() {
-  if (!flushSave_.routine) co_return;
-  auto flush = flushSave_.routine;
-  auto saving = flush();
-  co_await std::move(saving);
-}
-
 QCoro::Task<void> AccountState::exitStore(bool discard) {
-  if (discard) {
-    log_.append("Uscita forzata: modifiche non salvate scartate", "info");
-  } else {
-    std::exception_ptr failure;
-    try {
-      auto flushing = flushPendingSave();
-      co_await std::move(flushing);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    if (failure) {
-      log_.append("Salvataggio finale fallito: " + messageOf(failure, "errore sconosciuto"), "err");
-      setStoreClosing(false);
-      std::rethrow_exception(failure);
-    }
-  }
+  if (discard) log_.append("Uscita forzata: modifiche non salvate scartate", "info");
   setStoreSession(std::nullopt);
   setStoreDisplay({}, {});
   setStoreClosing(false);
@@ -434,45 +351,21 @@ QCoro::Task<void> AccountState::exitStore(bool discard) {
   }
 }
 
+void AccountState::startRestoringSession() {
+  tasks_.start(restoreSession(), QStringLiteral("Ripristino della sessione non riuscito"));
+}
+
 void AccountState::submitSignIn(const QString& username, const QString& password) {
   if (signingIn_) return;
-  [](AccountState* self, QString user, QString secret) -> QCoro::Task<void> {
+  // A refused sign-in shows through `error`; only what escapes that is logged.
+  auto quietly = [](AccountState* self, QString user, QString secret) -> QCoro::Task<void> {
     try {
       auto signing = self->signIn(std::move(user), std::move(secret));
       co_await std::move(signing);
     } catch (const std::exception&) {
-      // Shown through `error`.
     }
-  }(this, username, password);
-}
-
-void AccountState::requestExit() {
-  [](AccountState* self) -> QCoro::Task<void> {
-    try {
-      auto exiting = self->requestExitStore();
-      co_await std::move(exiting);
-    } catch (const std::exception& error) {
-      qCInfo(lcService) << "leaving the store failed:" << error.what();
-    }
-  }(this);
-}
-
-void AccountState::leaveStoreDiscarding() {
-  [](AccountState* self) -> QCoro::Task<void> {
-    auto exiting = self->exitStore(true);
-    co_await std::move(exiting);
-  }(this);
-}
-
-QCoro::Task<void> AccountState::requestExitStore() {
-  if (storeExitHandler_.routine) {
-    auto handler = storeExitHandler_.routine;
-    auto exiting = handler();
-    co_await std::move(exiting);
-  } else {
-    auto exiting = exitStore(false);
-    co_await std::move(exiting);
-  }
+  };
+  tasks_.start(quietly(this, username, password), QStringLiteral("Accesso non riuscito"));
 }
 
 }  // namespace lumaro::service

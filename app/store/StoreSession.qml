@@ -1,60 +1,45 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import Lumaro.Account
 import Lumaro.Host
 import Lumaro.Store
+import Lumaro.Views
 
 // One store's session: the loading card until the store can be shown, then
 // the workspace with the conflict dialog and the remote-update notice over it.
-// A failure while the workspace is shown turns into the error card, whose
-// "Riprova" leaves the store.
+// A failure of the store's views turns into the error card, whose "Riprova"
+// leaves the store. Leaving asks here when the last save failed.
 Item {
     id: session
 
     required property StoreDataProvider provider
-    required property QtObject account
-    property bool frameVariant: true
+    required property StoreSessionController sessions
+    required property AccountView account
     property bool reducedMotion: false
-    property string failure: ""
-
-    Connections {
-        target: session.provider
-        function onViewFailed(message, where) { session.fail(message, where) }
-    }
-
-    function fail(message, where) {
-        session.account.appendAppLog("Store crash: " + message, "err")
-        if (where)
-            session.account.appendAppLog(String(where).substring(0, 400), "err")
-        session.failure = message !== "" ? message : "Qualcosa è andato storto"
-    }
 
     LoadingCard {
         anchors.fill: parent
-        visible: !session.provider.showWorkspace && session.failure === ""
+        visible: !session.provider.showWorkspace && session.sessions.viewFailure === ""
         message: session.provider.bootError !== "" ? "" : session.provider.loadingMessage
         errorText: session.provider.bootError
         canRetry: true
         fadeToLight: session.provider.bootPhase === "bg-fade"
-        reducedMotion: session.reducedMotion
+        fadeMs: session.sessions.loadingFadeMs
         onRetryRequested: session.provider.reload()
     }
 
     LoadingCard {
         anchors.fill: parent
-        visible: session.failure !== ""
+        visible: session.sessions.viewFailure !== ""
         message: "Errore nel negozio"
-        errorText: session.failure
+        errorText: session.sessions.viewFailure
         canRetry: true
-        onRetryRequested: {
-            session.failure = ""
-            session.provider.forgetUnsavedEdits()
-            session.account.leaveStoreDiscarding()
-        }
+        onRetryRequested: session.sessions.leaveFlow.startLeavingDiscarding()
     }
 
     StoreWorkspace {
         anchors.fill: parent
-        visible: session.provider.showWorkspace && session.failure === ""
+        visible: session.provider.showWorkspace && session.sessions.viewFailure === ""
         provider: session.provider
         account: session.account
     }
@@ -68,5 +53,9 @@ Item {
     ConflictDialog {
         provider: session.provider
         reducedMotion: session.reducedMotion
+    }
+
+    ConfirmDialog {
+        prompt: session.sessions.prompt
     }
 }

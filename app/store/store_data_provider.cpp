@@ -85,12 +85,10 @@ StoreDataProvider::StoreDataProvider(Services services, QString storeId, Options
   connect(&liveSync_, &StoreLiveSync::connected, this, [this] {
     if (saveStatus_ == SaveStatus::error && !conflict_) flushQuietly();
   });
-  account_.registerFlushSave([this] { return flushSave(); }, this);
   load();
 }
 
 StoreDataProvider::~StoreDataProvider() {
-  account_.unregisterFlushSave(this);
   liveSync_.stop();
   saveTimer_.stop();
   if (storeId_.isEmpty() || unsavedForgotten_) return;

@@ -1,6 +1,8 @@
 #include "app/store/store_session_controller.h"
 
-#include <QRegularExpression>
+#include "app/store/store_frame_controller.h"
+#include "app/store/store_view_failure.h"
+#include "app/views/window_layout.h"
 
 namespace lumaro::storedata {
 
@@ -9,27 +11,54 @@ StoreSessionController::StoreSessionController(StoreDataProvider::Services servi
     : QObject(parent), services_(services), reducedMotion_(reducedMotion) {
   connect(&services_.account, &service::AccountState::storeSessionChanged, this,
           &StoreSessionController::followStoreSession);
+  connect(&services_.account, &service::AccountState::leaveStoreRequested, this,
+          &StoreSessionController::leaveStore);
   followStoreSession();
 }
 
-StoreSessionController::~StoreSessionController() { delete provider_.data(); }
+StoreSessionController::~StoreSessionController() {
+  delete leaveFlow_.data();
+  delete provider_.data();
+}
 
-void StoreSessionController::setPhoneLayout(bool phone) {
+void StoreSessionController::setWindowWidth(double width) {
+  if (windowWidth_ == width) return;
+  windowWidth_ = width;
+  emit windowWidthChanged();
+  const bool phone = views::isPhoneLayout(width);
   if (phoneLayout_ == phone) return;
   phoneLayout_ = phone;
+  if (leaveFlow_) leaveFlow_->setDepartureMs(departureMs());
   emit phoneLayoutChanged();
+}
+
+int StoreSessionController::departureMs() const {
+  // Only the desktop frame fades out.
+  return phoneLayout_ || reducedMotion_ ? 0 : StoreFrameController::TRANSITION_MS;
 }
 
 void StoreSessionController::reportViewErrors(const QList<QQmlError>& errors) {
   if (!provider_) return;
-  // Thrown script errors (TypeError, ReferenceError…), not layout warnings.
-  static const QRegularExpression thrown(QStringLiteral("^\\w*Error\\b"));
   for (const auto& error : errors) {
-    if (!error.url().path().contains(QLatin1String("/Lumaro/Store/"))) continue;
-    if (!thrown.match(error.description()).hasMatch()) continue;
+    if (!isStoreViewFailure(error)) continue;
     provider_->reportViewFailure(error.description(), error.toString());
     return;
   }
+}
+
+void StoreSessionController::failView(const QString& message, const QString& where) {
+  for (const auto& line : viewFailureLogLines(message, where)) services_.log.append(line, QStringLiteral("err"));
+  setViewFailure(viewFailureText(message));
+}
+
+void StoreSessionController::setViewFailure(const QString& text) {
+  if (viewFailure_ == text) return;
+  viewFailure_ = text;
+  emit viewFailureChanged();
+}
+
+void StoreSessionController::leaveStore() {
+  if (leaveFlow_) leaveFlow_->start();
 }
 
 void StoreSessionController::followStoreSession() {
@@ -39,14 +68,22 @@ void StoreSessionController::followStoreSession() {
   // The views let go of the old provider before it goes; its destructor sends
   // the last save of anything unsaved.
   auto* previous = provider_.data();
+  auto* previousFlow = leaveFlow_.data();
   provider_ = nullptr;
+  leaveFlow_ = nullptr;
+  setViewFailure({});
   if (!storeId.isEmpty()) {
     StoreDataProvider::Options options;
     options.variant = phoneLayout_ ? LoadingVariant::fullscreen : LoadingVariant::frame;
     options.reducedMotion = reducedMotion_;
     provider_ = new StoreDataProvider(services_, storeId, options, this);
+    connect(provider_, &StoreDataProvider::viewFailed, this, &StoreSessionController::failView);
+    leaveFlow_ = new LeaveStoreFlow(*provider_, services_.account, prompt_, services_.log, this);
+    leaveFlow_->setDepartureMs(departureMs());
   }
   emit providerChanged();
+  // Both go once the views have let go of them.
+  if (previousFlow) previousFlow->deleteLater();
   if (previous) previous->deleteLater();
 }
 

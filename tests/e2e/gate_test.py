@@ -1,6 +1,7 @@
 """The real program against the real service under Xvfb, driven as a person
 would through its accessibility tree: a wrong password, signing in, the Hub,
-entering a store, another operator's change, the phone layout, leaving.
+entering a store, another operator's change, the phone layout, leaving from
+the desktop frame and from the phone layout.
 
 Usage (inside a11y/a11y-session.sh): gate_test.py LUMARO SERVICE SCREENSHOT_DIR
 """
@@ -83,6 +84,40 @@ def close(program, window_id):
     raise AssertionError('the program did not end when its window closed')
 
 
+def show_milano(app):
+    """At the first zoom Milano shares a cluster with Torino (in a narrow
+    window with more stores): clicking the cluster (the westernmost) zooms
+    in until the markers split."""
+    def milano():
+        return ui.find_all(app, name=f'Apri {STORE}', showing=True)
+
+    def clusters():
+        return [c for c in ui.find_all(app, role='push button', showing=True) if (c.name or '').endswith(' negozi')]
+
+    def settle():
+        # The map eases after a resize or a click: a click on a marker that
+        # is still moving lands on another.
+        last = None
+        for _ in range(30):
+            now = sorted(ui.extents(c) for c in clusters() + milano())
+            if now == last:
+                return
+            last = now
+            time.sleep(0.3)
+    for _ in range(4):
+        ui.wait_until(lambda: milano() or clusters(), timeout=20, what='Milano or a cluster on the map')
+        settle()
+        if milano():
+            return
+        # Over a marker its address card opens above it: the pointer rests
+        # first, as a person's does, so that the click finds the card placed.
+        x, y, w, h = ui.extents(min(clusters(), key=lambda c: ui.extents(c)[0]))
+        ui.xdo('mousemove', '--sync', x + w // 2, y + h // 2)
+        time.sleep(0.4)
+        ui.xdo('click', 1)
+        time.sleep(1.0)
+
+
 def shot(name):
     ui.screenshot(os.path.join(SCREENSHOTS, f'gate-{name}.png'))
 
@@ -118,17 +153,7 @@ def main():
         time.sleep(2.2)  # the figures count up for 2 s
         shot('3-hub')
 
-        # At the first zoom Milano shares a cluster with Torino: clicking the
-        # cluster (the westernmost) zooms in until the two markers split.
-        def milano():
-            return ui.find_all(app, name=f'Apri {STORE}', showing=True)
-        for _ in range(3):
-            if milano():
-                break
-            clusters = ui.find_all(app, name='2 negozi', showing=True)
-            assert clusters, 'neither Milano nor a cluster is on the map'
-            ui.xclick(min(clusters, key=lambda c: ui.extents(c)[0]))
-            time.sleep(1.0)
+        show_milano(app)
         shot('3b-zoomed')
 
         # Entering a store from the map.
@@ -160,6 +185,23 @@ def main():
         time.sleep(2.5)  # the map eases back and the figures count up again
         shot('7-back-to-hub')
 
+        # The phone layout leaves a store the same way.
+        ui.xdo('windowsize', window_id, '700', '800')
+        time.sleep(1.5)  # the map fits Italy to the narrow window
+        shot('8-phone-hub')
+        show_milano(app)
+        ui.xclick(ui.find(app, name=f'Apri {STORE}', showing=True, timeout=20))
+        back = ui.find(app, role='push button', name='Torna al hub', showing=True, timeout=30)
+        time.sleep(0.5)
+        shot('9-phone-store')
+        ui.xclick(back)
+        ui.wait_until(lambda: not ui.find_all(app, role='push button', name='Torna al hub', showing=True),
+                      timeout=20, what='the store to close in the phone layout')
+        ui.find(app, name='My Account', showing=True)
+        time.sleep(1.0)
+        shot('10-phone-back-to-hub')
+        ui.xdo('windowsize', window_id, '1280', '800')
+
         close(program, window_id)
 
         # Started again, the saved session opens the Hub without signing in.
@@ -177,7 +219,7 @@ def main():
         service.terminate()
         service.wait(timeout=10)
         keyring.terminate()
-    print('ok: sign-in, Hub, store, notice, phone layout, leaving, restored session')
+    print('ok: sign-in, Hub, store, notice, phone layout, leaving in both layouts, restored session')
 
 
 if __name__ == '__main__':

@@ -1,69 +1,81 @@
-// An account stand-in with the account state's QML-facing members, so the
-// Hub's views can be shown for owners and members, with stores open or not.
+// An account stand-in with figures of the test's choosing, so the Hub's
+// views can be shown for owners and members, with stores open or not.
 #pragma once
 
-#include <QObject>
 #include <QStringList>
-#include <QVariantList>
-#include <QVariantMap>
+#include <optional>
+#include <vector>
+
+#include "app/account/account_view.h"
 
 namespace lumaro::testing {
 
-class FakeAccount : public QObject {
+inline protocol::UserProfile ownerAnna() {
+  protocol::UserProfile user;
+  user.id = "u1";
+  user.username = "anna";
+  user.name = "Anna Rossi";
+  user.accountRole = "owner";
+  return user;
+}
+
+class FakeAccount : public account::AccountView {
   Q_OBJECT
-  Q_PROPERTY(QVariantMap user MEMBER user NOTIFY userChanged)
-  Q_PROPERTY(QString userAvatar MEMBER userAvatar NOTIFY userChanged)
-  Q_PROPERTY(bool isOwner MEMBER isOwner NOTIFY userChanged)
-  Q_PROPERTY(QVariantList stores MEMBER stores NOTIFY storesChanged)
-  Q_PROPERTY(QVariantMap hubStats MEMBER hubStats NOTIFY hubStatsChanged)
-  Q_PROPERTY(QString storeSessionId MEMBER storeSessionId NOTIFY storeSessionChanged)
-  Q_PROPERTY(bool isStoreClosing MEMBER isStoreClosing NOTIFY storeClosingChanged)
 
  public:
-  QVariantMap user{{"id", "u1"}, {"username", "anna"}, {"name", "Anna Rossi"}, {"accountRole", "owner"}};
-  QString userAvatar;
-  bool isOwner = true;
-  QVariantList stores;
-  QVariantMap hubStats{{"syncCount", 10}, {"startedAt", QVariant()}};
-  QString storeSessionId;
-  bool isStoreClosing = false;
+  std::optional<protocol::UserProfile> signedIn = ownerAnna();
+  std::vector<protocol::StoreSummary> storeList;
+  protocol::HubStats figures{10, std::nullopt};
+  QString openStoreId;
+  bool closing = false;
   QStringList entered;
 
-  Q_INVOKABLE void enterStore(const QString& storeId) { entered << storeId; }
+  bool bootstrapping() const override { return false; }
+  bool isAuthenticated() const override { return signedIn.has_value(); }
+  bool signingIn() const override { return false; }
+  QString errorText() const override { return {}; }
+  const std::optional<protocol::UserProfile>& user() const override { return signedIn; }
+  const std::vector<protocol::StoreSummary>& stores() const override { return storeList; }
+  const protocol::HubStats& hubStats() const override { return figures; }
+  QString storeSessionIdText() const override { return openStoreId; }
+  bool isStoreClosing() const override { return closing; }
+  void submitSignIn(const QString&, const QString&) override {}
+  void enterStore(const QString& storeId) override { entered << storeId; }
+  void requestExit() override {}
 
+  void setRole(const char* role) {
+    signedIn->accountRole = role;
+    emit userChanged();
+  }
   void openStore(const QString& id) {
-    storeSessionId = id;
+    openStoreId = id;
     emit storeSessionChanged();
   }
-  void setClosing(bool closing) {
-    isStoreClosing = closing;
+  void setClosing(bool isClosing) {
+    closing = isClosing;
     emit storeClosingChanged();
   }
-  void setStores(QVariantList list) {
-    stores = std::move(list);
+  void setStores(std::vector<protocol::StoreSummary> list) {
+    storeList = std::move(list);
     emit storesChanged();
   }
-
- signals:
-  void userChanged();
-  void storesChanged();
-  void hubStatsChanged();
-  void storeSessionChanged();
-  void storeClosingChanged();
 };
 
-inline QVariantMap storeAt(const QString& id, const QString& name, QVariant lat, QVariant lng,
-                           bool active = true, double tags = 0, double products = 0) {
-  return {{"id", id},
-          {"name", name},
-          {"address", "Via " + name + " 1"},
-          {"city", "Milano"},
-          {"lat", lat},
-          {"lng", lng},
-          {"isActive", active},
-          {"tagCount", tags},
-          {"productCount", products},
-          {"storeKind", "market"}};
+inline protocol::StoreSummary storeAt(const QString& id, const QString& name, std::optional<double> lat,
+                                      std::optional<double> lng, bool active = true, double tags = 0,
+                                      double products = 0) {
+  protocol::StoreSummary store;
+  store.id = id.toStdString();
+  store.name = name.toStdString();
+  store.address = "Via " + name.toStdString() + " 1";
+  store.city = "Milano";
+  store.lat = lat;
+  store.lng = lng;
+  store.isActive = active;
+  store.tagCount = tags;
+  store.productCount = products;
+  store.storeKind = "market";
+  return store;
 }
 
 }  // namespace lumaro::testing

@@ -19,15 +19,15 @@ using hubview::HubMap;
 using hubview::HubMarkerModel;
 
 // Milano and a store 20 km south of it (0.18° of latitude).
-const QVariantList TWO_NEAR_STORES{storeAt("a", "Duomo", 45.46, 9.19), storeAt("b", "Sud", 45.28, 9.19)};
+const hubview::HubStores TWO_NEAR_STORES{{storeAt("a", "Duomo", 45.46, 9.19), storeAt("b", "Sud", 45.28, 9.19)}};
 
 class HubMapTest : public ::testing::Test {
  protected:
-  void show(const QVariantList& stores, bool reducedMotion = true) {
+  void show(const hubview::HubStores& stores, bool reducedMotion = true) {
     harness = std::make_unique<QuickHarness>(
         "HubMap { objectName: \"map\"; anchors.fill: parent; stores: window.stores; reducedMotion: " +
             QString(reducedMotion ? "true" : "false") + " }",
-        QSize(1280, 800), QVariantMap{{"stores", stores}}, "required property var stores");
+        QSize(1280, 800), QVariantMap{{"stores", QVariant::fromValue(stores)}}, "required property var stores");
     map = harness->item<HubMap>("map");
     ASSERT_TRUE(waitUntil([&] { return map->loaded() && !map->moving(); }));
   }
@@ -191,11 +191,11 @@ TEST_F(HubMapTest, ClickingAClusterZoomsOntoItsStoresUntilTheySplit) {
   EXPECT_NEAR(map->zoom(), expected.zoom, 1e-9);
   EXPECT_GT(map->zoom(), 8.2);
   EXPECT_EQ(markerNames(), (QStringList{"Apri Duomo", "Apri Sud"}));
-  EXPECT_FALSE(map->card()["open"].toBool());
+  EXPECT_FALSE(map->cardOpen());
 }
 
 TEST_F(HubMapTest, ClickingASingleStoreAsksToEnterItAndAClusterThatCannotSplitOpensItsCard) {
-  show({storeAt("x", "Uno", 44.0, 11.0), storeAt("y", "Due", 45.0, 8.0), storeAt("z", "Tre", 45.0, 8.0)});
+  show({{storeAt("x", "Uno", 44.0, 11.0), storeAt("y", "Due", 45.0, 8.0), storeAt("z", "Tre", 45.0, 8.0)}});
   QStringList entered;
   QObject::connect(map, &HubMap::enterStoreRequested, [&](const QString& id) { entered << id; });
   ASSERT_EQ(markerNames(), (QStringList{"Apri Uno", "2 negozi"}));
@@ -205,37 +205,41 @@ TEST_F(HubMapTest, ClickingASingleStoreAsksToEnterItAndAClusterThatCannotSplitOp
   const auto zoom = map->zoom();
   map->activateMarker("y+z");
   EXPECT_EQ(map->zoom(), zoom);
-  const auto card = map->card();
-  ASSERT_TRUE(card["open"].toBool());
-  const auto rows = card["stores"].toList();
-  ASSERT_EQ(rows.size(), 2);
-  EXPECT_EQ(rows[0].toMap()["addressLine"], "Via Due 1");
-  EXPECT_EQ(rows[0].toMap()["cityLine"], "Milano");
-  EXPECT_EQ(rows[1].toMap()["settingsName"], "Impostazioni Tre");
+  ASSERT_TRUE(map->cardOpen());
+  const auto& rows = map->cardStores()->rows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].addressLine, "Via Due 1");
+  EXPECT_EQ(rows[0].cityLine, "Milano");
+  EXPECT_TRUE(rows[0].enterable);
+  EXPECT_EQ(rows[1].settingsName, "Impostazioni Tre");
+  // What the card's delegates read, by role.
+  auto* model = map->cardStores();
+  EXPECT_EQ(model->data(model->index(1), model->roleNames().key("storeId")), "z");
+  EXPECT_EQ(model->data(model->index(0), model->roleNames().key("cityLine")), "Milano");
   map->chooseStore("z");
   EXPECT_EQ(entered, (QStringList{"x", "z"}));
 }
 
 TEST_F(HubMapTest, TheCardClosesAfterThePointerLeavesUnlessItComesBack) {
-  show({storeAt("y", "Due", 45.0, 8.0), storeAt("z", "Tre", 45.0, 8.0)});
+  show({{storeAt("y", "Due", 45.0, 8.0), storeAt("z", "Tre", 45.0, 8.0)}});
   map->hoverMarker("y+z", true);
-  ASSERT_TRUE(map->card()["open"].toBool());
+  ASSERT_TRUE(map->cardOpen());
   map->hoverMarker("y+z", false);
   map->hoverCard(true);  // the pointer reached the card in time
   spinFor(std::chrono::milliseconds(hub::HUB_CARD_CLOSE_DELAY_MS * 2));
-  EXPECT_TRUE(map->card()["open"].toBool());
+  EXPECT_TRUE(map->cardOpen());
 
   map->hoverCard(false);
-  EXPECT_TRUE(map->card()["open"].toBool());
-  EXPECT_TRUE(waitUntil([&] { return !map->card()["open"].toBool(); }, std::chrono::milliseconds(1000)));
+  EXPECT_TRUE(map->cardOpen());
+  EXPECT_TRUE(waitUntil([&] { return !map->cardOpen(); }, std::chrono::milliseconds(1000)));
 }
 
 TEST_F(HubMapTest, AnyMoveOfTheMapClosesTheCard) {
-  show({storeAt("y", "Due", 45.0, 8.0), storeAt("z", "Tre", 45.0, 8.0)});
+  show({{storeAt("y", "Due", 45.0, 8.0), storeAt("z", "Tre", 45.0, 8.0)}});
   map->hoverMarker("y+z", true);
-  ASSERT_TRUE(map->card()["open"].toBool());
+  ASSERT_TRUE(map->cardOpen());
   wheel({300, 300}, 120);
-  EXPECT_FALSE(map->card()["open"].toBool());
+  EXPECT_FALSE(map->cardOpen());
 }
 
 // ---- a store open over the Hub --------------------------------------------------------------

@@ -2,6 +2,7 @@
 // hands the panel and their count-up, and when entering a store is allowed.
 #include "app/hub/hub_screen.h"
 
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include "tests/app/hub/fake_account.h"
@@ -10,11 +11,16 @@
 namespace lumaro::testing {
 namespace {
 
+// One cell of a list model, by its role's name.
+QVariant cell(const QAbstractItemModel* model, int row, const QByteArray& role) {
+  return model->data(model->index(row, 0), model->roleNames().key(role, -1));
+}
+
 using hubview::HubScreen;
 
-QStringList ids(const QVariantList& stores) {
+QStringList ids(const hubview::HubStores& stores) {
   QStringList list;
-  for (const auto& store : stores) list << store.toMap()["id"].toString();
+  for (const auto& store : stores.list) list << QString::fromStdString(store.id);
   return list;
 }
 
@@ -24,7 +30,7 @@ class HubScreenTest : public ::testing::Test {
   HubScreen screen;
 
   void SetUp() override {
-    account.stores = {storeAt("a", "Centro", 45.46, 9.19, true, 120, 800),
+    account.storeList = {storeAt("a", "Centro", 45.46, 9.19, true, 120, 800),
                       storeAt("b", "Chiuso", 41.9, 12.5, false, 30, 200),
                       storeAt("c", "Mare", 40.85, 14.27, true, 7.6, 0)};
   }
@@ -37,43 +43,46 @@ class HubScreenTest : public ::testing::Test {
 TEST_F(HubScreenTest, AnOwnerSeesEveryStoreAndAMemberOnlyTheActiveOnes) {
   attach();
   EXPECT_EQ(ids(screen.visibleStores()), (QStringList{"a", "b", "c"}));
-  account.isOwner = false;
-  emit account.userChanged();
+  account.setRole("member");
   EXPECT_EQ(ids(screen.visibleStores()), (QStringList{"a", "c"}));
 }
 
 TEST_F(HubScreenTest, ThePanelAtFullRevealShowsTheAccountsFigures) {
-  account.isOwner = false;
+  account.signedIn->accountRole = "member";
   attach(/*reducedMotion=*/true);
-  const auto* stats = screen.stats();
+  auto* stats = screen.stats();
   EXPECT_EQ(stats->reveal(), 1);
   EXPECT_EQ(stats->greeting(), "Hi Anna Rossi,");
   EXPECT_TRUE(stats->periodLabel().endsWith(" – oggi · 1 giorni")) << stats->periodLabel().toStdString();
-  const auto figures = stats->figures();
-  ASSERT_EQ(figures.size(), 3);
+  auto* figures = stats->figures();
+  ASSERT_EQ(figures->rowCount(), 3);
   // Two visible stores; 120 + 7.6 labels; 800 + 0 products.
-  EXPECT_EQ(figures[0].toMap()["value"], "2");
-  EXPECT_EQ(figures[0].toMap()["caption"], "Negozi");
-  EXPECT_EQ(figures[1].toMap()["value"], "128");
-  EXPECT_EQ(figures[2].toMap()["value"], "800");
-  const auto rows = stats->rows();
-  ASSERT_EQ(rows.size(), 4);
-  EXPECT_EQ(rows[0].toMap()["value"], "10");
-  EXPECT_EQ(rows[0].toMap()["barPercent"].toDouble(), 100);  // 10 syncs in 1 day
-  EXPECT_EQ(rows[1].toMap()["value"], "~80 sec");
-  EXPECT_EQ(rows[1].toMap()["subCaption"], "20x più veloce di prima");
-  EXPECT_EQ(rows[2].toMap()["value"], "4,2 hs");
-  EXPECT_EQ(rows[3].toMap()["value"], "53€");
-  EXPECT_EQ(rows[3].toMap()["icon"], "piggybank");
+  EXPECT_EQ(cell(figures, 0, "value"), "2");
+  EXPECT_EQ(cell(figures, 0, "caption"), "Negozi");
+  EXPECT_EQ(cell(figures, 1, "value"), "128");
+  EXPECT_EQ(cell(figures, 2, "value"), "800");
+  auto* rows = stats->rows();
+  ASSERT_EQ(rows->rowCount(), 4);
+  EXPECT_EQ(cell(rows, 0, "value"), "10");
+  EXPECT_EQ(cell(rows, 0, "barPercent").toDouble(), 100);  // 10 syncs in 1 day
+  EXPECT_EQ(cell(rows, 1, "value"), "~80 sec");
+  EXPECT_EQ(cell(rows, 1, "subCaption"), "20x più veloce di prima");
+  EXPECT_EQ(cell(rows, 2, "value"), "4,2 hs");
+  EXPECT_EQ(cell(rows, 3, "value"), "53€");
+  EXPECT_EQ(cell(rows, 3, "icon"), "piggybank");
 }
 
 TEST_F(HubScreenTest, TheFiguresCountUpFromZeroAndAreFullAtOnceWhileAStoreIsOpen) {
   attach(/*reducedMotion=*/false);
   auto* stats = screen.stats();
   EXPECT_LT(stats->reveal(), 1);
-  EXPECT_EQ(stats->figures()[0].toMap()["value"], "0");
+  EXPECT_EQ(cell(stats->figures(), 0, "value"), "0");
+  QSignalSpy resets(stats->figures(), &QAbstractItemModel::modelReset);
+  QSignalSpy changes(stats->figures(), &QAbstractItemModel::dataChanged);
   ASSERT_TRUE(waitUntil([&] { return stats->reveal() == 1; }, std::chrono::seconds(4)));
-  EXPECT_EQ(stats->figures()[0].toMap()["value"], "3");
+  EXPECT_EQ(cell(stats->figures(), 0, "value"), "3");
+  EXPECT_EQ(resets.size(), 0);  // counting up changes the figures in place
+  EXPECT_GT(changes.size(), 0);
 
   account.openStore("a");
   EXPECT_EQ(stats->reveal(), 1);
@@ -96,8 +105,8 @@ class HubEnterTest : public HubScreenTest, public ::testing::WithParamInterface<
 
 TEST_P(HubEnterTest, EntersOnlyAnActiveStoreWhenNothingIsOpenOrClosing) {
   const auto& c = GetParam();
-  account.storeSessionId = c.openStore;
-  account.isStoreClosing = c.closing;
+  account.openStoreId = c.openStore;
+  account.closing = c.closing;
   attach();
   EXPECT_EQ(screen.enterStore(c.storeId), c.enters);
   EXPECT_EQ(account.entered, c.enters ? QStringList{c.storeId} : QStringList{});

@@ -6,6 +6,8 @@
 #include <QtQml/QQmlExtensionPlugin>
 
 // The program's QML modules are static: they are linked in, not looked up.
+Q_IMPORT_QML_PLUGIN(Lumaro_ViewsPlugin)
+Q_IMPORT_QML_PLUGIN(Lumaro_AccountPlugin)
 Q_IMPORT_QML_PLUGIN(Lumaro_HostPlugin)
 Q_IMPORT_QML_PLUGIN(Lumaro_HubPlugin)
 

@@ -27,8 +27,8 @@ class HubViewTest : public ::testing::Test {
   void show(QSize size = {1280, 800}) {
     harness = std::make_unique<QuickHarness>(
         "HubView { objectName: \"hub\"; anchors.fill: parent; account: window.account; reducedMotion: true }",
-        size, QVariantMap{{"account", QVariant::fromValue<QObject*>(&account)}},
-        "required property QtObject account");
+        size, QVariantMap{{"account", QVariant::fromValue(static_cast<lumaro::account::AccountView*>(&account))}},
+        "required property AccountView account");
     ASSERT_TRUE(waitUntil([&] { return map()->loaded() && !map()->moving(); }));
   }
   hubview::HubMap* map() const { return harness->item<hubview::HubMap>("hubMap"); }
@@ -56,7 +56,7 @@ class HubViewTest : public ::testing::Test {
 struct EmptyCase {
   const char* name;
   bool owner;
-  QVariantList stores;
+  std::vector<protocol::StoreSummary> stores;
   QString message;  // empty: none shown
 };
 
@@ -64,8 +64,8 @@ class HubEmptyMessageTest : public HubViewTest, public ::testing::WithParamInter
 
 TEST_P(HubEmptyMessageTest, ShowsTheMessageForWhoIsSignedInWhenNoStoreIsVisible) {
   const auto& c = GetParam();
-  account.isOwner = c.owner;
-  account.stores = c.stores;
+  account.signedIn->accountRole = c.owner ? "owner" : "member";
+  account.storeList = c.stores;
   show();
   const auto texts = harness->texts();
   EXPECT_EQ(texts.contains(OWNER_EMPTY), c.message == OWNER_EMPTY);
@@ -86,12 +86,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HubViewTest, ShowsNothingWithoutAUser) {
-  account.user = {};
-  account.stores = {storeAt("a", "Aperto", 45.0, 9.0)};
+  account.signedIn.reset();
+  account.storeList = {storeAt("a", "Aperto", 45.0, 9.0)};
   show();
   EXPECT_FALSE(hub()->isVisible());
   EXPECT_TRUE(harness->named("My Account").isEmpty());
-  account.user = {{"id", "u2"}, {"name", "  "}, {"companyName", "Bottega Srl"}};
+  protocol::UserProfile company;
+  company.id = "u2";
+  company.name = "  ";
+  company.companyName = "Bottega Srl";
+  account.signedIn = company;
   emit account.userChanged();
   EXPECT_TRUE(hub()->isVisible());
   EXPECT_TRUE(harness->texts().contains("Hi Bottega Srl,"));
@@ -114,7 +118,7 @@ TEST_F(HubViewTest, TheVersionPillAndThePictureAskForTheirSettingsTabs) {
 // ---- entering a store ------------------------------------------------------------------------
 
 TEST_F(HubViewTest, ClickingAnActiveStoresPinEntersItAndAnInactiveOneDoesNothing) {
-  account.stores = {storeAt("a", "Torino", 45.07, 7.69), storeAt("b", "Bari", 41.12, 16.87, false)};
+  account.storeList = {storeAt("a", "Torino", 45.07, 7.69), storeAt("b", "Bari", 41.12, 16.87, false)};
   show();
   harness->click(only("Apri Bari"));
   EXPECT_TRUE(account.entered.isEmpty());
@@ -123,7 +127,7 @@ TEST_F(HubViewTest, ClickingAnActiveStoresPinEntersItAndAnInactiveOneDoesNothing
 }
 
 TEST_F(HubViewTest, WhileAStoreIsOpenTheHubTakesNoInputAndIsHiddenFromAssistiveTechnology) {
-  account.stores = {storeAt("a", "Torino", 45.07, 7.69)};
+  account.storeList = {storeAt("a", "Torino", 45.07, 7.69)};
   show();
   auto* pin = only("Apri Torino");
   // Closer in than the fit, which is already as far out as the panning box
@@ -147,7 +151,7 @@ TEST_F(HubViewTest, WhileAStoreIsOpenTheHubTakesNoInputAndIsHiddenFromAssistiveT
 }
 
 TEST_F(HubViewTest, ThePointerOverAClusterShowsItsCardWhoseRowsEnterOrOpenSettings) {
-  account.stores = {storeAt("a", "Duomo", 45.46, 9.19), storeAt("b", "Navigli", 45.45, 9.17, false)};
+  account.storeList = {storeAt("a", "Duomo", 45.46, 9.19), storeAt("b", "Navigli", 45.45, 9.17, false)};
   show();
   QSignalSpy edits(hub(), SIGNAL(editStoreRequested(QString)));
   auto* cluster = only("2 negozi");
@@ -168,12 +172,11 @@ TEST_F(HubViewTest, ThePointerOverAClusterShowsItsCardWhoseRowsEnterOrOpenSettin
 class HubScreenshotTest : public HubViewTest, public ::testing::WithParamInterface<QSize> {};
 
 TEST_P(HubScreenshotTest, DrawsTheWholeHub) {
-  account.stores = {storeAt("a", "Duomo", 45.46, 9.19, true, 320, 1800),
+  account.storeList = {storeAt("a", "Duomo", 45.46, 9.19, true, 320, 1800),
                     storeAt("b", "Navigli", 45.45, 9.17, true, 210, 900),
                     storeAt("c", "Roma Prati", 41.91, 12.46, true, 400, 2100),
                     storeAt("d", "Bari", 41.12, 16.87, false)};
-  account.hubStats = {{"syncCount", 240}, {"startedAt", "2026-09-01T08:00:00Z"}};
-  account.userAvatar = QString::fromStdString(protocol::generateAbstractAvatar("u1"));
+  account.figures = {240, "2026-09-01T08:00:00Z"};
   show(GetParam());
   EXPECT_EQ(harness->named("Apri Roma Prati").size(), 1);
   EXPECT_EQ(harness->named("2 negozi").size(), 1);

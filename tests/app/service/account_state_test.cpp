@@ -13,6 +13,7 @@
 #include "fake_secret_store.h"
 #include "support/await_task.h"
 #include "support/scripted_http_responder.h"
+#include "support/wait_until.h"
 
 namespace lumaro::service {
 namespace {
@@ -139,7 +140,7 @@ TEST_F(AccountStateTest, SignInStoresTheTokenAndAppliesTheSession) {
   EXPECT_EQ(state->storeSessionId(), STORE_A);  // the store of the address path reopens
   EXPECT_EQ(state->stores().size(), 2u);
   EXPECT_EQ(secrets.secrets.value(TOKEN_KEY), "tok-9");
-  EXPECT_EQ(state->userMap().value("name").toString(), "Anna");
+  EXPECT_EQ(state->user()->name, "Anna");
   EXPECT_TRUE(state->isOwner());
 }
 
@@ -216,11 +217,6 @@ TEST_F(AccountStateTest, EnteringAndLeavingAStore) {
   auto state = stateAt("/");
   awaitTask(state->restoreSession());
 
-  int flushes = 0;
-  state->registerFlushSave([&flushes]() -> QCoro::Task<void> {
-    ++flushes;
-    co_return;
-  });
   state->markStoreClosing();
   state->enterStore(STORE_A);
   EXPECT_FALSE(state->isStoreClosing());
@@ -229,42 +225,60 @@ TEST_F(AccountStateTest, EnteringAndLeavingAStore) {
   state->setStoreDisplay("Centro", "Piano");
 
   responder.answer("/api/me", {200, "application/json", R"({"user":{"id":"u1"},"hubStats":{"syncCount":9}})"});
+  const auto entries = log.entries().size();
+  state->markStoreClosing();
   awaitTask(state->exitStore());
-  EXPECT_EQ(flushes, 1);
   EXPECT_FALSE(state->storeSessionId());
+  EXPECT_FALSE(state->isStoreClosing());
   EXPECT_EQ(state->storeName(), "");
   EXPECT_EQ(state->path(), "/hub");
   EXPECT_EQ(state->hubStats().syncCount, 9);
   EXPECT_EQ(state->stores().size(), 2u);  // the answer had no stores: the list stays
+  EXPECT_EQ(log.entries().size(), entries);  // a saved store leaves without a note
 
   state->enterStore(STORE_A);
   awaitTask(state->exitStore(true));
-  EXPECT_EQ(flushes, 1);
+  EXPECT_FALSE(state->storeSessionId());
   EXPECT_EQ(log.entries().last().msg, "Uscita forzata: modifiche non salvate scartate");
 }
 
-TEST_F(AccountStateTest, AFailedFinalSaveKeepsTheStoreOpen) {
+TEST_F(AccountStateTest, TornaAlHubAsksTheOpenStoresLeaveFlowAndLeavesNothingByItself) {
   auto state = stateAt("/");
-  state->registerFlushSave([]() -> QCoro::Task<void> {
-    throw protocol::ApiError("Salvataggio rifiutato", 500);
-    co_return;
-  });
   state->enterStore(STORE_A);
-  state->markStoreClosing();
-  EXPECT_THROW(awaitTask(state->exitStore()), protocol::ApiError);
+  QSignalSpy asked(state.get(), &AccountState::leaveStoreRequested);
+  state->requestExit();
+  EXPECT_EQ(asked.size(), 1);
   EXPECT_EQ(state->storeSessionId(), STORE_A);
-  EXPECT_FALSE(state->isStoreClosing());
-  EXPECT_EQ(log.entries().last().msg, "Salvataggio finale fallito: Salvataggio rifiutato");
-  EXPECT_EQ(log.entries().last().level, "err");
+}
 
-  bool handlerCalled = false;
-  state->registerStoreExitHandler([&handlerCalled]() -> QCoro::Task<void> {
-    handlerCalled = true;
-    co_return;
-  });
-  awaitTask(state->requestExitStore());
-  EXPECT_TRUE(handlerCalled);
-  EXPECT_EQ(state->storeSessionId(), STORE_A);  // the handler decides
+// ---- what the views read ---------------------------------------------------------------------
+
+TEST_F(AccountStateTest, TheViewsReadTheSignedInUserAndTheSignInButtonsText) {
+  givenStoredToken();
+  responder.answer("/api/me", {200, "application/json", meAnswer()});
+  auto state = stateAt("/");
+  const account::AccountView& view = *state;
+  EXPECT_EQ(view.signInLabel(), "Accedi");
+  EXPECT_EQ(view.userFirstName(), "");
+  EXPECT_FALSE(view.storeOpen());
+  awaitTask(state->restoreSession());
+  EXPECT_EQ(view.userFirstName(), "Anna");
+  EXPECT_TRUE(view.isOwner());
+  EXPECT_EQ(view.user()->username, "anna");
+  state->enterStore(STORE_B);
+  EXPECT_TRUE(view.storeOpen());
+  EXPECT_EQ(view.storeSessionIdText(), STORE_B);
+}
+
+TEST_F(AccountStateTest, TheSignInButtonSaysAccessoWhileSigningIn) {
+  responder.answer("/api/auth/login", {401, "application/json", R"({"error":"Credenziali non valide"})"});
+  auto state = stateAt("/");
+  QStringList labels;
+  QObject::connect(state.get(), &AccountState::signingInChanged, [&] { labels << state->signInLabel(); });
+  state->submitSignIn("anna", "bad");
+  ASSERT_TRUE(testing::waitUntil([&] { return labels.size() == 2; }));
+  EXPECT_EQ(labels, (QStringList{"Accesso…", "Accedi"}));
+  EXPECT_EQ(state->errorText(), "Credenziali non valide");
 }
 
 // ---- app log -------------------------------------------------------------------------------

@@ -1,0 +1,24 @@
+#include "app/views/confirm_prompt.h"
+
+#include <qcoro/qcorosignal.h>
+
+namespace lumaro::views {
+
+QCoro::Task<bool> ConfirmPrompt::confirm(QString question) {
+  // A question still open is answered "Annulla" first: one question at a time.
+  if (open()) answer(false);
+  question_ = std::move(question);
+  emit questionChanged();
+  auto answering = qCoro(this, &ConfirmPrompt::answered);
+  const bool accepted = co_await std::move(answering);
+  co_return accepted;
+}
+
+void ConfirmPrompt::answer(bool accepted) {
+  if (!open()) return;
+  question_.clear();
+  emit questionChanged();
+  emit answered(accepted);
+}
+
+}  // namespace lumaro::views
