@@ -34,7 +34,7 @@ Item {
         message: session.provider.bootError !== "" ? "" : session.provider.loadingMessage
         errorText: session.provider.bootError
         canRetry: true
-        fadeToLight: session.provider.bootPhase === "bg-fade"
+        fadeToLight: session.provider.bootPhase === StoreStates.BgFade
         reducedMotion: session.reducedMotion
         onRetryRequested: session.provider.reload()
     }

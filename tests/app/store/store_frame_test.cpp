@@ -32,10 +32,11 @@ struct Program {
   QSettings qsettings{dir.filePath("settings.ini"), QSettings::IniFormat};
   service::QSettingsLocalSettings settings{qsettings};
   service::AccountState account{client.api, settings, log, "/"};
+  service::OwnedTasks lasting{log};
   StoreSessionController sessions;
 
   Program(const QUrl& base, bool reducedMotion)
-      : client(network, base), sessions({client.api, network, account, log}, reducedMotion) {
+      : client(network, base), sessions({client.api, network, account, log, lasting}, reducedMotion) {
     awaitTask(account.signIn(testing::DEMO_OWNER, testing::DEMO_PASSWORD));
     if (!account.isAuthenticated()) throw std::runtime_error("sign-in failed");
   }
@@ -47,7 +48,7 @@ struct Program {
   }
   StoreDataProvider* enter() {
     account.enterStore(storeId());
-    if (!waitUntil([this] { return sessions.provider() && sessions.provider()->bootState() == "ready"; })) {
+    if (!waitUntil([this] { return sessions.provider() && sessions.provider()->bootState() == StoreStates::BootState::Ready; })) {
       throw std::runtime_error("the store did not load");
     }
     return sessions.provider();
@@ -125,10 +126,12 @@ TEST_F(StoreSessionTest, EachStoreEntryGetsAFreshProviderAndLeavingDropsIt) {
 
 TEST_F(StoreSessionTest, AnOlderProviderGoingAwayLeavesTheNewerOnesSaveRegistered) {
   Program program(service->apiBase(), true);
-  const StoreDataProvider::Services services{program.client.api, program.network, program.account, program.log};
+  const StoreDataProvider::Services services{program.client.api, program.network, program.account, program.log,
+                                             program.lasting};
   auto older = std::make_unique<StoreDataProvider>(services, program.storeId(), StoreDataProvider::Options{});
   StoreDataProvider newer(services, program.storeId(), {.saveDebounceMs = 60'000});
-  ASSERT_TRUE(waitUntil([&] { return older->bootState() == "ready" && newer.bootState() == "ready"; }));
+  ASSERT_TRUE(waitUntil([&] { return older->bootState() == StoreStates::BootState::Ready &&
+                                       newer.bootState() == StoreStates::BootState::Ready; }));
   older.reset();
 
   const auto before = newer.revision();

@@ -1,0 +1,118 @@
+// The owner of coroutines started without being awaited: kept until they end,
+// escaped failures written to the log, and let go safely when the owner ends first.
+#include "app/service/owned_tasks.h"
+
+#include <gtest/gtest.h>
+#include <qcoro/qcorosignal.h>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+#include "support/wait_until.h"
+
+namespace lumaro::service {
+namespace {
+
+using testing::waitUntil;
+
+// Waits for the test to fire `gate` (none: ends at once), marks `ended`, then
+// fails as `fail` says.
+QCoro::Task<void> work(QTimer* gate, bool& ended, std::function<void()> fail = {}) {
+  if (gate) co_await qCoro(gate, &QTimer::timeout);
+  ended = true;
+  if (fail) fail();
+}
+
+// A gate the test opens when it chooses.
+struct Gate {
+  QTimer timer;
+  Gate() { timer.setSingleShot(true); }
+  void open() { timer.start(0); }
+};
+
+QStringList messages(const AppLog& log) {
+  QStringList out;
+  for (const auto& entry : log.entries()) out << entry.level + " " + entry.msg;
+  return out;
+}
+
+TEST(OwnedTasksTest, KeepsATaskUntilItEndsAndNothingLonger) {
+  for (const bool waits : {false, true}) {
+    AppLog log;
+    OwnedTasks tasks(log);
+    Gate gate;
+    bool ended = false;
+    tasks.start(work(waits ? &gate.timer : nullptr, ended), "Prova");
+    EXPECT_EQ(tasks.running(), waits ? 1u : 0u) << waits;
+    EXPECT_EQ(ended, !waits);
+    gate.open();
+    ASSERT_TRUE(waitUntil([&] { return tasks.running() == 0; })) << waits;
+    EXPECT_TRUE(ended) << waits;
+    EXPECT_TRUE(log.entries().isEmpty()) << waits;
+  }
+}
+
+TEST(OwnedTasksTest, AFailureThatEscapesIsLoggedUnderTheTasksLabel) {
+  const struct {
+    const char* what;
+    std::function<void()> fail;
+    const char* logged;
+  } cases[] = {
+      {"a message", [] { throw std::runtime_error("servizio giù"); }, "err Prova: servizio giù"},
+      {"an empty message", [] { throw std::runtime_error(""); }, "err Prova: errore sconosciuto"},
+      {"not an exception", [] { throw 42; }, "err Prova: errore sconosciuto"},
+  };
+  for (const auto& c : cases) {
+    for (const bool waits : {false, true}) {
+      AppLog log;
+      OwnedTasks tasks(log);
+      Gate gate;
+      bool ended = false;
+      tasks.start(work(waits ? &gate.timer : nullptr, ended, c.fail), "Prova");
+      gate.open();
+      ASSERT_TRUE(waitUntil([&] { return tasks.running() == 0; })) << c.what;
+      EXPECT_TRUE(ended) << c.what;
+      EXPECT_EQ(messages(log), QStringList{c.logged}) << c.what << (waits ? " after a wait" : " at once");
+    }
+  }
+}
+
+TEST(OwnedTasksTest, TasksOutliveTheirOwnerWithoutTouchingIt) {
+  AppLog log;
+  Gate gate;
+  bool quiet = false;
+  bool failing = false;
+  {
+    OwnedTasks tasks(log);
+    tasks.start(work(&gate.timer, quiet), "Prova");
+    tasks.start(work(&gate.timer, failing, [] { throw std::runtime_error("dopo"); }), "Prova");
+    EXPECT_EQ(tasks.running(), 2u);
+  }
+  gate.open();
+  ASSERT_TRUE(waitUntil([&] { return quiet && failing; }));
+  testing::spinFor(std::chrono::milliseconds(20));
+  EXPECT_TRUE(log.entries().isEmpty());
+}
+
+TEST(OwnedTasksTest, ManyTasksEachLeaveWhenTheyEnd) {
+  AppLog log;
+  OwnedTasks tasks(log);
+  Gate first;
+  Gate second;
+  bool ended[3] = {false, false, false};
+  tasks.start(work(&first.timer, ended[0]), "Prova");
+  tasks.start(work(&second.timer, ended[1]), "Prova");
+  tasks.start(work(nullptr, ended[2]), "Prova");
+  EXPECT_EQ(tasks.running(), 2u);
+  second.open();
+  ASSERT_TRUE(waitUntil([&] { return ended[1]; }));
+  EXPECT_EQ(tasks.running(), 1u);
+  EXPECT_FALSE(ended[0]);
+  first.open();
+  ASSERT_TRUE(waitUntil([&] { return tasks.running() == 0; }));
+  EXPECT_TRUE(ended[0]);
+}
+
+}  // namespace
+}  // namespace lumaro::service
