@@ -14,7 +14,7 @@ Popup {
     required property StoreDataProvider provider
     property bool reducedMotion: false
     readonly property int transitionMs: reducedMotion ? 0 : 350
-    readonly property bool busy: provider.conflictAction !== StoreStates.NoAction
+    readonly property bool busy: provider.conflictBusy
 
     modal: true
     closePolicy: Popup.NoAutoClose

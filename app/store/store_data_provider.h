@@ -70,6 +70,7 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
   Q_PROPERTY(bool hasConflict READ hasConflict NOTIFY conflictChanged)
   Q_PROPERTY(QString conflictMessage READ conflictMessage NOTIFY conflictChanged)
   Q_PROPERTY(lumaro::storedata::StoreStates::ConflictAction conflictAction READ conflictAction NOTIFY conflictChanged)
+  Q_PROPERTY(bool conflictBusy READ conflictBusy NOTIFY conflictChanged)
   Q_PROPERTY(QString reapplyButtonText READ reapplyButtonText NOTIFY conflictChanged)
   Q_PROPERTY(QString discardButtonText READ discardButtonText NOTIFY conflictChanged)
   Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
@@ -139,6 +140,8 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
   bool hasConflict() const { return session_.conflict.has_value(); }
   QString conflictMessage() const;
   StoreStates::ConflictAction conflictAction() const;
+  // Re-applying or discarding: the dialog's buttons wait.
+  bool conflictBusy() const { return session_.conflictAction != store::ConflictAction::none; }
   // The dialog's buttons, "…" while their action runs.
   QString reapplyButtonText() const;
   QString discardButtonText() const;
@@ -244,7 +247,6 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
   void setBootPhase(BootPhase phase);
   void setStoreMeta(std::optional<store::StoreMeta> meta);
   void tellAccountStoreName();
-  void startLiveSyncWhenReady();
 
   service::ApiClient& api_;
   service::AccountState& account_;

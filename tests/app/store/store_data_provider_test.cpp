@@ -305,8 +305,10 @@ TEST_F(ConflictTest, TheDialogShowsItsTextsAndTheBusyButton) {
 
 TEST_F(ConflictTest, TheReapplyButtonIsBusyUntilTheMergeIsSavedAndTheOtherWaits) {
   EXPECT_EQ((*store)->reapplyButtonText(), "Riapplica le mie modifiche");
+  EXPECT_FALSE((*store)->conflictBusy());
   (*store)->reapplyLocalChanges();
   EXPECT_EQ((*store)->conflictAction(), StoreStates::ConflictAction::Reapply);
+  EXPECT_TRUE((*store)->conflictBusy());
   EXPECT_EQ((*store)->reapplyButtonText(), "Riapplico…");
   EXPECT_EQ((*store)->discardButtonText(), "Scarta le mie modifiche");
   (*store)->discardLocalChanges();  // the dialog is busy: nothing starts
@@ -314,6 +316,7 @@ TEST_F(ConflictTest, TheReapplyButtonIsBusyUntilTheMergeIsSavedAndTheOtherWaits)
 
   ASSERT_TRUE(waitUntil([&] { return (*store)->conflictAction() == StoreStates::ConflictAction::NoAction; }));
   EXPECT_FALSE((*store)->hasConflict());
+  EXPECT_FALSE((*store)->conflictBusy());
   EXPECT_EQ((*store)->saveStatus(), store::SaveStatus::saved);
   EXPECT_EQ(number(serviceCopy().snapshotRevision), serviceRevision + 1);
   EXPECT_EQ(productIn(*(*store)->snapshot(), products[0].product.id)->name, "MODIFICATO QUI");
