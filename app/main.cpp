@@ -24,6 +24,7 @@
 #include "app/service/api_token_store.h"
 #include "app/service/app_log.h"
 #include "app/service/local_settings.h"
+#include "app/service/owned_tasks.h"
 #include "app/service/secret_store.h"
 #include "app/store/store_session_controller.h"
 
@@ -102,7 +103,9 @@ int main(int argc, char** argv) {
   service::QSettingsLocalSettings settings(settingsFile);
   service::AccountState account(api, settings, appLog, options.startPath);
   const bool reducedMotion = reducedMotionRequested();
-  storedata::StoreSessionController storeSessions({api, network, account, appLog}, reducedMotion);
+  // The last save of a store being left outlives its session.
+  service::OwnedTasks lastingTasks(appLog);
+  storedata::StoreSessionController storeSessions({api, network, account, appLog, lastingTasks}, reducedMotion);
 
   QQmlApplicationEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/qt/qml"));  // the program's own modules

@@ -43,7 +43,7 @@ int runPlan(Arguments args, const ToolContext&) {
   }
   if (command == "sample") {
     expectArgumentCount(args, 1, "plan sample");
-    printJson(plan::planToJson(plan::createMareloMarketPlan()));
+    printJson(plan::planToJson(plan::createSamplePlan()));
     return 0;
   }
   if (command == "check") {

@@ -1,37 +1,53 @@
 #include "app/service/owned_tasks.h"
 
-#include <algorithm>
+#include <cstdint>
 #include <exception>
+#include <map>
 
 namespace lumaro::service {
 
-QCoro::Task<void> OwnedTasks::guarded(QCoro::Task<void> task, AppLog& log, QString failurePrefix,
-                                      std::shared_ptr<bool> alive) {
+// Shared with every watching coroutine, so that one ending after the owner
+// finds it still valid.
+struct OwnedTasks::Registry {
+  AppLog* log;  // null once the owner is gone
+  std::map<std::uint64_t, QCoro::Task<void>> watchers;
+  std::uint64_t nextId = 0;
+};
+
+QCoro::Task<void> OwnedTasks::watch(std::shared_ptr<Registry> registry, std::uint64_t id,
+                                    QCoro::Task<void> task, QString label) {
   QString failure;
   try {
     co_await std::move(task);
-    co_return;
   } catch (const std::exception& error) {
     failure = QString::fromUtf8(error.what());
+    if (failure.isEmpty()) failure = QStringLiteral("errore sconosciuto");
   } catch (...) {
     failure = QStringLiteral("errore sconosciuto");
   }
-  if (*alive) log.append(failurePrefix + QStringLiteral(": ") + failure, QStringLiteral("err"));
+  if (!failure.isNull() && registry->log)
+    registry->log->append(label + ": " + failure, QStringLiteral("err"));
+  // Drops this coroutine's own handle: its frame is freed when it returns.
+  registry->watchers.erase(id);
 }
 
-void OwnedTasks::start(QCoro::Task<void> task, QString failurePrefix) {
-  dropFinished();
-  tasks_.push_back(guarded(std::move(task), log_, std::move(failurePrefix), alive_));
+OwnedTasks::OwnedTasks(AppLog& log) : registry_(std::make_shared<Registry>(Registry{&log, {}, 0})) {}
+
+OwnedTasks::~OwnedTasks() {
+  registry_->log = nullptr;
+  // Each running task goes on alone and frees itself when it ends.
+  registry_->watchers.clear();
 }
 
-std::size_t OwnedTasks::running() {
-  dropFinished();
-  return tasks_.size();
+void OwnedTasks::start(QCoro::Task<void> task, QString label) {
+  const auto id = registry_->nextId++;
+  auto watcher = watch(registry_, id, std::move(task), std::move(label));
+  // A task that ended at once has nothing left to keep.
+  if (!watcher.isReady()) registry_->watchers.emplace(id, std::move(watcher));
 }
 
-void OwnedTasks::dropFinished() {
-  tasks_.erase(std::remove_if(tasks_.begin(), tasks_.end(), [](const auto& task) { return task.isReady(); }),
-               tasks_.end());
+std::size_t OwnedTasks::running() const {
+  return registry_->watchers.size();
 }
 
 }  // namespace lumaro::service

@@ -1,13 +1,18 @@
-// Keeps the coroutines an object starts: each runs to its end while the
-// owner holds it, and a failure that escapes it is written to the app log
-// instead of vanishing. When the owner goes, a coroutine still waiting is
-// left to end on its own and reports nothing any more.
+// The owner of coroutines that an object starts without awaiting them (a
+// timer's flush, a dialog's action, a stream's handler). It keeps each task
+// until it ends, writes a failure that escaped it to the app log under the
+// task's label, and at its own end lets the tasks still running finish on
+// their own: they must guard what they use (a QPointer to their object, a
+// cancel token), and nothing of the owner is touched after it is gone.
+//
+// Declare the owner after everything its tasks use, so that it goes first.
 #pragma once
 
-#include <QString>
-#include <memory>
 #include <qcoro/qcorotask.h>
-#include <vector>
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 
 #include "app/service/app_log.h"
 
@@ -15,24 +20,22 @@ namespace lumaro::service {
 
 class OwnedTasks {
  public:
-  explicit OwnedTasks(AppLog& log) : log_(log) {}
-  ~OwnedTasks() { *alive_ = false; }
+  explicit OwnedTasks(AppLog& log);
+  ~OwnedTasks();
   OwnedTasks(const OwnedTasks&) = delete;
   OwnedTasks& operator=(const OwnedTasks&) = delete;
 
-  // `failurePrefix` opens the log line of an escaped failure ("<prefix>: <message>").
-  void start(QCoro::Task<void> task, QString failurePrefix);
-  // How many are still running.
-  std::size_t running();
+  // Runs `task` (already started by its call) until it ends. `label` names
+  // it in the log line of a failure: "<label>: <message>".
+  void start(QCoro::Task<void> task, QString label);
+  // Tasks started and not yet ended.
+  std::size_t running() const;
 
  private:
-  static QCoro::Task<void> guarded(QCoro::Task<void> task, AppLog& log, QString failurePrefix,
-                                   std::shared_ptr<bool> alive);
-  void dropFinished();
-
-  AppLog& log_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-  std::vector<QCoro::Task<void>> tasks_;
+  struct Registry;
+  static QCoro::Task<void> watch(std::shared_ptr<Registry> registry, std::uint64_t id, QCoro::Task<void> task,
+                                 QString label);
+  std::shared_ptr<Registry> registry_;
 };
 
 }  // namespace lumaro::service

@@ -14,7 +14,7 @@ Popup {
     required property StoreDataProvider provider
     property bool reducedMotion: false
     readonly property int transitionMs: reducedMotion ? 0 : 350
-    readonly property bool busy: provider.conflictAction !== ""
+    readonly property bool busy: provider.conflictBusy
 
     modal: true
     closePolicy: Popup.NoAutoClose
@@ -67,14 +67,14 @@ Popup {
             spacing: 10
 
             Button {
-                text: dialog.provider.conflictAction === "reapply" ? "Riapplico…" : "Riapplica le mie modifiche"
+                text: dialog.provider.reapplyButtonText
                 Accessible.name: text
                 highlighted: true
                 enabled: !dialog.busy
                 onClicked: dialog.provider.reapplyLocalChanges()
             }
             Button {
-                text: dialog.provider.conflictAction === "discard" ? "Ricarico…" : "Scarta le mie modifiche"
+                text: dialog.provider.discardButtonText
                 Accessible.name: text
                 enabled: !dialog.busy
                 onClicked: dialog.provider.discardLocalChanges()

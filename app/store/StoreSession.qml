@@ -23,7 +23,7 @@ Item {
         message: session.provider.bootError !== "" ? "" : session.provider.loadingMessage
         errorText: session.provider.bootError
         canRetry: true
-        fadeToLight: session.provider.bootPhase === "bg-fade"
+        fadeToLight: session.provider.bootPhase === StoreStates.BgFade
         fadeMs: session.sessions.loadingFadeMs
         onRetryRequested: session.provider.reload()
     }

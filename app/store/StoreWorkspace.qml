@@ -79,15 +79,16 @@ Rectangle {
         Label {
             visible: text !== ""
             text: workspace.provider.saveStatusLabel
-            color: workspace.provider.saveStatus === "error" ? Theme.error : Theme.mutedInk
-            Accessible.role: workspace.provider.saveStatus === "error" ? Accessible.AlertMessage : Accessible.StaticText
+            readonly property bool failed: workspace.provider.saveStatus === StoreStates.SaveError
+            color: failed ? Theme.error : Theme.mutedInk
+            Accessible.role: failed ? Accessible.AlertMessage : Accessible.StaticText
             Accessible.name: text
         }
     }
 
     Label {
         anchors.centerIn: parent
-        text: workspace.provider.productCount === 1 ? "1 prodotto" : workspace.provider.productCount + " prodotti"
+        text: workspace.provider.productCountText
         font.pixelSize: 20
         color: Theme.mutedInk
         Accessible.name: text

@@ -7,20 +7,18 @@
 #include "app/service/integration_api.h"
 #include "app/service/store_api.h"
 #include "core/plan/normalize_plan.h"
-#include "core/plan/plan_status.h"
-#include "core/plan/sample_plan.h"
 #include "core/protocol/iso8601.h"
 #include "core/protocol/store_errors.h"
 #include "core/protocol/user_error.h"
 #include "core/store/apply_ops.h"
 #include "core/store/import_effects.h"
 #include "core/store/product_edits.h"
-#include "core/store/snapshot_merge.h"
 #include "core/store/store_ops_errors.h"
 
 namespace lumaro::storedata {
 namespace {
 
+namespace ev = store::session;
 using store::SaveStatus;
 using store::StoreSnapshot;
 
@@ -28,7 +26,6 @@ const QString INFO = QStringLiteral("info");
 const QString OK = QStringLiteral("ok");
 const QString ERR = QStringLiteral("err");
 constexpr char LOADING_STORE[] = "Caricamento negozio…";
-constexpr char SAVE_FAILED[] = "Salvataggio negozio non riuscito: ";
 
 QString fromStd(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -38,26 +35,25 @@ QString messageOf(const std::exception& error) { return QString::fromUtf8(error.
 
 QString orDefault(const QString& text, const QString& fallback) { return text.isEmpty() ? fallback : text; }
 
-// The plan as the program shows it; an outdated seed gives way to the sample.
-// Returns whether the stored plan was replaced.
-bool hydratePlan(StoreSnapshot& snapshot) {
-  if (!snapshot.plan) return false;
-  auto normalized = plan::normalizePlan(*snapshot.plan);
-  const bool replace = plan::shouldReplaceWithSamplePlan(normalized);
-  snapshot.plan = std::make_shared<const plan::StorePlan>(replace ? plan::createMareloMarketPlan()
-                                                                  : std::move(normalized));
-  return replace;
+QString levelText(ev::LogLevel level) {
+  switch (level) {
+    case ev::LogLevel::info: return INFO;
+    case ev::LogLevel::ok: return OK;
+    case ev::LogLevel::error: return ERR;
+  }
+  return INFO;
+}
+
+// The action that waits on these effects fails when the session says so.
+void failWhenAsked(const std::vector<store::SessionEffect>& effects) {
+  if (const auto* fail = store::findEffect<ev::Fail>(effects)) throw protocol::UserError(fail->text);
 }
 
 // Sent when the session ends; holds nothing of the provider, which is gone.
-QCoro::Task<void> saveOnClose(service::ApiClient& api, service::AppLog& log, QString storeId, StoreSnapshot snapshot,
+QCoro::Task<void> saveOnClose(service::ApiClient& api, QString storeId, StoreSnapshot snapshot,
                               std::optional<std::string> revision) {
-  try {
-    auto saving = service::apiSaveStore(api, storeId, std::move(snapshot), std::move(revision));
-    co_await std::move(saving);
-  } catch (const std::exception& error) {
-    log.append("Salvataggio in chiusura fallito: " + messageOf(error), ERR);
-  }
+  auto saving = service::apiSaveStore(api, storeId, std::move(snapshot), std::move(revision));
+  co_await std::move(saving);
 }
 
 }  // namespace
@@ -67,61 +63,110 @@ StoreDataProvider::StoreDataProvider(Services services, QString storeId, Options
       api_(services.api),
       account_(services.account),
       log_(services.log),
+      lasting_(services.lasting),
       storeId_(std::move(storeId)),
       variant_(options.variant),
       reducedMotion_(options.reducedMotion),
       clock_(options.clock ? std::move(options.clock) : Clock([] { return QDateTime::currentMSecsSinceEpoch(); })),
-      saveStatus_(storeId_.isEmpty() ? SaveStatus::idle : SaveStatus::saved),
+      session_(store::initialSession(!storeId_.isEmpty(), options.saveDebounceMs)),
       liveSync_(*this, services.api, services.network, services.log, storeId_,
-                services.account.user() ? fromStd(services.account.user()->id) : QString()) {
+                services.account.user() ? fromStd(services.account.user()->id) : QString()),
+      tasks_(services.log) {
   saveTimer_.setSingleShot(true);
-  saveTimer_.setInterval(options.saveDebounceMs);
-  connect(&saveTimer_, &QTimer::timeout, this, [this] { flushQuietly(); });
+  connect(&saveTimer_, &QTimer::timeout, this, [this] { dispatch(ev::SaveTimerFired{}); });
   fadeTimer_.setSingleShot(true);
   fadeTimer_.setInterval(LOADING_FADE_MS);
-  connect(&fadeTimer_, &QTimer::timeout, this, [this] { setBootPhase(QStringLiteral("app")); });
+  connect(&fadeTimer_, &QTimer::timeout, this, [this] { setBootPhase(BootPhase::App); });
   connect(&liveSync_, &StoreLiveSync::noticeChanged, this, &StoreDataProvider::noticeChanged);
-  // The service is reachable again: a save that failed meanwhile goes now.
-  connect(&liveSync_, &StoreLiveSync::connected, this, [this] {
-    if (saveStatus_ == SaveStatus::error && !conflict_) flushQuietly();
-  });
-  load();
+  connect(&liveSync_, &StoreLiveSync::connected, this, [this] { dispatch(ev::Reconnected{}); });
+  startLoad();
 }
 
 StoreDataProvider::~StoreDataProvider() {
   liveSync_.stop();
-  saveTimer_.stop();
-  if (storeId_.isEmpty() || unsavedForgotten_) return;
-  std::optional<StoreSnapshot> last = pendingSave_;
-  if (!last && (saveStatus_ == SaveStatus::dirty || saveStatus_ == SaveStatus::error)) last = snapshot_;
-  if (last) saveOnClose(api_, log_, storeId_, std::move(*last), revision_);
+  dispatch(ev::Closing{});
+}
+
+// ---- the session -----------------------------------------------------------------------------
+
+std::vector<store::SessionEffect> StoreDataProvider::dispatch(store::SessionEvent event) {
+  const auto before = session_.snapshotVersion;
+  const auto status = session_.saveStatus;
+  const auto savedAt = session_.lastSavedAt;
+  const auto conflict = conflictMessage();
+  const bool hadConflict = hasConflict();
+  const auto action = session_.conflictAction;
+  // A copy in: a rule that throws leaves the session as it was.
+  auto step = store::reduceSession(session_, std::move(event));
+  session_ = std::move(step.state);
+  if (session_.snapshotVersion != before) emit snapshotChanged();
+  if (session_.saveStatus != status || session_.lastSavedAt != savedAt) emit saveStatusChanged();
+  if (hasConflict() != hadConflict || conflictMessage() != conflict || session_.conflictAction != action) {
+    emit conflictChanged();
+  }
+  for (const auto& effect : step.effects) run(effect);
+  return std::move(step.effects);
+}
+
+void StoreDataProvider::run(const store::SessionEffect& effect) {
+  if (const auto* schedule = std::get_if<ev::ScheduleSave>(&effect)) {
+    saveTimer_.start(schedule->delayMs);
+  } else if (std::holds_alternative<ev::CancelSaveTimer>(effect)) {
+    saveTimer_.stop();
+  } else if (std::holds_alternative<ev::FlushQuietly>(effect)) {
+    tasks_.start(flushQuietly(), QStringLiteral("Salvataggio negozio"));
+  } else if (std::holds_alternative<ev::ReportSaved>(effect)) {
+    tellAccountStoreName();
+  } else if (const auto* log = std::get_if<ev::Log>(&effect)) {
+    log_.append(fromStd(log->text), levelText(log->level));
+  } else if (const auto* last = std::get_if<ev::SaveOnClose>(&effect)) {
+    lasting_.start(saveOnClose(api_, storeId_, last->snapshot, last->revision),
+                   QStringLiteral("Salvataggio in chiusura fallito"));
+  }
+  // The rest answer the routine that dispatched the event.
 }
 
 // ---- state ----------------------------------------------------------------------------------
 
-QString StoreDataProvider::saveStatusText() const { return fromStd(store::saveStatusText(saveStatus_)); }
+StoreStates::SaveStatus StoreDataProvider::viewSaveStatus() const {
+  switch (session_.saveStatus) {
+    case SaveStatus::idle: return StoreStates::SaveStatus::Idle;
+    case SaveStatus::dirty: return StoreStates::SaveStatus::Dirty;
+    case SaveStatus::saving: return StoreStates::SaveStatus::Saving;
+    case SaveStatus::saved: return StoreStates::SaveStatus::Saved;
+    case SaveStatus::error: return StoreStates::SaveStatus::SaveError;
+  }
+  return StoreStates::SaveStatus::Idle;
+}
 
 int StoreDataProvider::productCount() const {
-  if (!snapshot_ || !snapshot_->productsByReparto) return 0;
+  const auto& snapshot = session_.snapshot;
+  if (!snapshot || !snapshot->productsByReparto) return 0;
   std::size_t count = 0;
-  for (const auto& [repartoId, products] : snapshot_->productsByReparto->entries()) {
+  for (const auto& [repartoId, products] : snapshot->productsByReparto->entries()) {
     if (products) count += products->size();
   }
   return static_cast<int>(count);
 }
 
+QString StoreDataProvider::productCountText() const {
+  const int count = productCount();
+  return count == 1 ? QStringLiteral("1 prodotto") : QString::number(count) + QStringLiteral(" prodotti");
+}
+
 QString StoreDataProvider::storeDisplayName() const {
-  const QString name = snapshot_ ? fromStd(snapshot_->storeName).trimmed() : QString();
+  const QString name = session_.snapshot ? fromStd(session_.snapshot->storeName).trimmed() : QString();
   if (!name.isEmpty()) return name;
   return orDefault(account_.storeName().trimmed(), fromStd(store::DEFAULT_STORE_NAME));
 }
 
 QString StoreDataProvider::storeAvatarUrl() const {
-  return snapshot_ && snapshot_->storeAvatarUrl ? fromStd(*snapshot_->storeAvatarUrl).trimmed() : QString();
+  const auto& snapshot = session_.snapshot;
+  return snapshot && snapshot->storeAvatarUrl ? fromStd(*snapshot->storeAvatarUrl).trimmed() : QString();
 }
 
 QString StoreDataProvider::saveStatusLabel() const {
-  switch (saveStatus_) {
+  switch (session_.saveStatus) {
     case SaveStatus::saving: return QStringLiteral("Salvataggio…");
     case SaveStatus::dirty: return QStringLiteral("Non salvato");
     case SaveStatus::error: return QStringLiteral("Errore salvataggio");
@@ -129,6 +174,29 @@ QString StoreDataProvider::saveStatusLabel() const {
     case SaveStatus::saved: return {};
   }
   return {};
+}
+
+QString StoreDataProvider::conflictMessage() const {
+  return session_.conflict ? fromStd(session_.conflict->message) : QString();
+}
+
+StoreStates::ConflictAction StoreDataProvider::conflictAction() const {
+  switch (session_.conflictAction) {
+    case store::ConflictAction::none: return StoreStates::ConflictAction::NoAction;
+    case store::ConflictAction::reapply: return StoreStates::ConflictAction::Reapply;
+    case store::ConflictAction::discard: return StoreStates::ConflictAction::Discard;
+  }
+  return StoreStates::ConflictAction::NoAction;
+}
+
+QString StoreDataProvider::reapplyButtonText() const {
+  return session_.conflictAction == store::ConflictAction::reapply ? QStringLiteral("Riapplico…")
+                                                                    : QStringLiteral("Riapplica le mie modifiche");
+}
+
+QString StoreDataProvider::discardButtonText() const {
+  return session_.conflictAction == store::ConflictAction::discard ? QStringLiteral("Ricarico…")
+                                                                    : QStringLiteral("Scarta le mie modifiche");
 }
 
 int StoreDataProvider::integrationPriceReviewCount() const {
@@ -143,55 +211,24 @@ QString StoreDataProvider::loadingMessage() const {
 }
 
 bool StoreDataProvider::showWorkspace() const {
-  return bootState_ == QLatin1String("ready") && snapshot_ && bootPhase_ == QLatin1String("app") &&
+  return bootState_ == BootState::Ready && session_.snapshot && bootPhase_ == BootPhase::App &&
          (variant_ == LoadingVariant::fullscreen || frameReady_);
 }
 
-bool StoreDataProvider::hasUnsavedEdits() const {
-  return store::isLocalDirty({pendingSave_.has_value(), saveTimer_.isActive(), saveStatus_});
-}
+bool StoreDataProvider::hasUnsavedEdits() const { return store::hasUnsavedEdits(session_); }
 
 std::int64_t StoreDataProvider::nowMs() const { return clock_(); }
-QString StoreDataProvider::nowIso() const { return fromStd(protocol::formatIso8601(nowMs())); }
 
-void StoreDataProvider::setSaveStatus(SaveStatus status) {
-  if (saveStatus_ == status) return;
-  saveStatus_ = status;
-  emit saveStatusChanged();
-}
-
-void StoreDataProvider::markSaved(QString at) {
-  lastSavedAt_ = std::move(at);
-  saveStatus_ = SaveStatus::saved;
-  emit saveStatusChanged();
-}
-
-void StoreDataProvider::setSnapshot(std::optional<StoreSnapshot> snapshot) {
-  snapshot_ = std::move(snapshot);
-  emit snapshotChanged();
-}
-
-void StoreDataProvider::setConflict(std::optional<Conflict> conflict) {
-  conflict_ = std::move(conflict);
-  emit conflictChanged();
-}
-
-void StoreDataProvider::setConflictAction(const QString& action) {
-  if (conflictAction_ == action) return;
-  conflictAction_ = action;
-  emit conflictChanged();
-}
-
-void StoreDataProvider::setBoot(QString state, QString message, QString error) {
-  bootState_ = std::move(state);
+void StoreDataProvider::setBoot(BootState state, QString message, QString error) {
+  bootState_ = state;
   bootMessage_ = std::move(message);
   bootError_ = std::move(error);
   emit bootChanged();
 }
 
-void StoreDataProvider::setBootPhase(QString phase) {
+void StoreDataProvider::setBootPhase(BootPhase phase) {
   if (bootPhase_ == phase) return;
-  bootPhase_ = std::move(phase);
+  bootPhase_ = phase;
   emit bootChanged();
 }
 
@@ -207,65 +244,63 @@ void StoreDataProvider::setStoreMeta(std::optional<store::StoreMeta> meta) {
 }
 
 void StoreDataProvider::tellAccountStoreName() {
-  if (snapshot_) account_.setStoreDisplay(fromStd(snapshot_->storeName), fromStd(snapshot_->storePlan));
+  const auto& snapshot = session_.snapshot;
+  if (snapshot) account_.setStoreDisplay(fromStd(snapshot->storeName), fromStd(snapshot->storePlan));
 }
 
 // ---- loading ----------------------------------------------------------------------------------
 
 void StoreDataProvider::reload() {
   liveSync_.stop();
-  load();
+  startLoad();
 }
+
+void StoreDataProvider::startLoad() { tasks_.start(load(), QStringLiteral("Caricamento negozio")); }
 
 QCoro::Task<void> StoreDataProvider::load() {
   QPointer<StoreDataProvider> self(this);
   const auto generation = ++loadGeneration_;
   fadeTimer_.stop();
-  setBoot(QStringLiteral("loading"), QString::fromUtf8(LOADING_STORE), {});
-  setBootPhase(QStringLiteral("boot"));
-  setSnapshot(std::nullopt);
+  setBoot(BootState::Loading, QString::fromUtf8(LOADING_STORE), {});
+  setBootPhase(BootPhase::Boot);
+  dispatch(ev::LoadStarted{});
   setStoreMeta(std::nullopt);
   if (storeId_.isEmpty()) {
-    setBoot(QStringLiteral("error"), {}, QStringLiteral("Negozio non disponibile"));
+    setBoot(BootState::Failed, {}, QStringLiteral("Negozio non disponibile"));
     co_return;
   }
   try {
     auto loading = service::apiLoadStore(api_, storeId_);
     auto loaded = co_await std::move(loading);
     if (!self || generation != loadGeneration_) co_return;
-    revision_ = loaded.snapshotRevision;
-    setConflict(std::nullopt);
+    auto revision = loaded.snapshotRevision;
     setStoreMeta(loaded.storeMeta);
     account_.setStoreDisplay(fromStd(loaded.snapshot.storeName), fromStd(loaded.snapshot.storePlan));
-    if (hydratePlan(loaded.snapshot)) {
+    if (store::replaceOutdatedSeedPlan(loaded.snapshot)) {
       try {
-        auto saving = service::apiSaveStore(api_, storeId_, loaded.snapshot, revision_);
+        auto saving = service::apiSaveStore(api_, storeId_, loaded.snapshot, revision);
         auto saved = co_await std::move(saving);
         if (!self) co_return;
-        revision_ = saved.snapshotRevision;
+        revision = saved.snapshotRevision;
       } catch (const std::exception& error) {
         if (!self) co_return;
         log_.append("Hydrate save skipped: " + messageOf(error), ERR);
       }
       if (generation != loadGeneration_) co_return;
     }
-    serverBase_ = loaded.snapshot;
-    pendingSave_.reset();
-    lastSavedAt_ = fromStd(loaded.snapshot.updatedAt);
-    setSnapshot(std::move(loaded.snapshot));
-    markSaved(lastSavedAt_);
-    setBoot(QStringLiteral("ready"), {}, {});
+    dispatch(ev::Loaded{std::move(loaded.snapshot), std::move(revision)});
+    setBoot(BootState::Ready, {}, {});
     if (variant_ == LoadingVariant::frame || reducedMotion_) {
-      setBootPhase(QStringLiteral("app"));
+      setBootPhase(BootPhase::App);
     } else {
-      setBootPhase(QStringLiteral("bg-fade"));
+      setBootPhase(BootPhase::BgFade);
       fadeTimer_.start();
     }
   } catch (const std::exception& error) {
     if (!self || generation != loadGeneration_) co_return;
     const QString message = orDefault(messageOf(error), QStringLiteral("Impossibile caricare il negozio"));
     log_.append("Boot fallito: " + message, ERR);
-    setBoot(QStringLiteral("error"), {}, message);
+    setBoot(BootState::Failed, {}, message);
     if (variant_ == LoadingVariant::frame) emit unlockFrameRequested();
     co_return;
   }
@@ -276,43 +311,30 @@ QCoro::Task<void> StoreDataProvider::load() {
 
 // ---- local edits ------------------------------------------------------------------------------
 
-void StoreDataProvider::commitLocalEdit(StoreSnapshot next) {
-  setSnapshot(next);
-  if (storeId_.isEmpty()) {
-    setSaveStatus(SaveStatus::idle);
-    return;
-  }
-  pendingSave_ = std::move(next);
-  setSaveStatus(SaveStatus::dirty);
-  saveTimer_.start();
-}
+void StoreDataProvider::commitLocalEdit(StoreSnapshot next) { dispatch(ev::Edited{std::move(next)}); }
 
 void StoreDataProvider::updateProductLocal(const std::string& repartoId, const std::string& productId,
                                            store::ProductPatch patch) {
-  if (!snapshot_) return;
+  if (!session_.snapshot) return;
   const std::vector<store::StoreOp> ops{store::ops::PatchProduct{productId, repartoId, std::move(patch)}};
-  commitLocalEdit(store::applySnapshotOpsLocal(*snapshot_, ops, nowMs()));
+  commitLocalEdit(store::applySnapshotOpsLocal(*session_.snapshot, ops, nowMs()));
 }
 
 void StoreDataProvider::updateProductPrice(const std::string& repartoId, const std::string& productId,
                                            const std::string& price) {
-  if (!snapshot_) return;
-  commitLocalEdit(store::updateProductPrice(*snapshot_, repartoId, productId, price, nowMs()));
+  if (!session_.snapshot) return;
+  commitLocalEdit(store::updateProductPrice(*session_.snapshot, repartoId, productId, price, nowMs()));
 }
 
 void StoreDataProvider::setEnqueuedPrices(store::EnqueuedPrices prices) {
-  if (!snapshot_) return;
-  auto next = *snapshot_;
+  if (!session_.snapshot) return;
+  auto next = *session_.snapshot;
   next.enqueuedPrices = prices.empty() ? nullptr : std::make_shared<const store::EnqueuedPrices>(std::move(prices));
   next.updatedAt = protocol::formatIso8601(nowMs());
   commitLocalEdit(std::move(next));
 }
 
-void StoreDataProvider::forgetUnsavedEdits() {
-  saveTimer_.stop();
-  pendingSave_.reset();
-  unsavedForgotten_ = true;
-}
+void StoreDataProvider::forgetUnsavedEdits() { dispatch(ev::EditsForgotten{}); }
 
 // ---- saving -----------------------------------------------------------------------------------
 
@@ -326,71 +348,47 @@ QCoro::Task<void> StoreDataProvider::flushQuietly() {
 }
 
 QCoro::Task<void> StoreDataProvider::flushSave() {
-  saveTimer_.stop();
-  if (storeId_.isEmpty()) co_return;
-  // A refused save waits for the user's choice in the conflict dialog.
-  if (conflict_) co_return;
-  if (!pendingSave_ && snapshot_ && (saveStatus_ == SaveStatus::dirty || saveStatus_ == SaveStatus::error)) {
-    pendingSave_ = snapshot_;
-  }
+  if (!store::findEffect<ev::TakeSaveTurn>(dispatch(ev::FlushRequested{}))) co_return;
   QPointer<StoreDataProvider> self(this);
   auto acquiring = saveGate_.acquire();
   co_await std::move(acquiring);
   if (!self) co_return;
   GateHold hold(saveGate_);
-  auto saving = savePending();
-  co_await std::move(saving);
-}
-
-// Runs while holding the save gate.
-QCoro::Task<void> StoreDataProvider::savePending() {
-  QPointer<StoreDataProvider> self(this);
-  while (pendingSave_ && !conflict_) {
-    auto snapshot = std::move(*pendingSave_);
-    pendingSave_.reset();
-    setSaveStatus(SaveStatus::saving);
+  auto step = dispatch(ev::SaveTurn{});
+  while (const auto* send = store::findEffect<ev::SendSave>(step)) {
+    std::optional<store::SessionEvent> outcome;
     try {
-      auto saving = service::apiSaveStore(api_, storeId_, snapshot, revision_);
+      auto saving = service::apiSaveStore(api_, storeId_, send->snapshot, send->revision);
       auto saved = co_await std::move(saving);
       if (!self) co_return;
-      revision_ = saved.snapshotRevision;
-      serverBase_ = std::move(saved.snapshot);
-      if (!pendingSave_) {
-        markSaved(nowIso());
-        tellAccountStoreName();
-      }
+      outcome = ev::SaveAccepted{std::move(saved.snapshot), std::move(saved.snapshotRevision), nowMs()};
     } catch (const protocol::SnapshotConflictError& conflict) {
       if (!self) co_return;
-      const QString message = messageOf(conflict);
-      setConflict(Conflict{std::move(snapshot), message});
-      setSaveStatus(SaveStatus::error);
-      log_.append("Conflitto di revisione negozio: " + message, ERR);
-      co_return;
+      outcome = ev::SaveRefused{conflict.what()};
     } catch (const std::exception& error) {
       if (!self) co_return;
-      if (!pendingSave_) pendingSave_ = std::move(snapshot);
-      setSaveStatus(SaveStatus::error);
-      const QString message = messageOf(error);
-      log_.append(SAVE_FAILED + message, ERR);
-      throw protocol::UserError((SAVE_FAILED + message).toStdString());
+      outcome = ev::SaveFailed{error.what()};
     }
+    step = dispatch(std::move(*outcome));
   }
+  failWhenAsked(step);
 }
 
 // ---- batches ----------------------------------------------------------------------------------
 
 QCoro::Task<service::StoreOpsAnswer> StoreDataProvider::applyStoreOps(std::vector<store::StoreOp> ops) {
-  if (storeId_.isEmpty()) throw protocol::UserError("Negozio non disponibile");
-  if (ops.empty()) co_return service::StoreOpsAnswer{revision_.value_or("0"), {}};
+  const auto asked = dispatch(ev::BatchRequested{ops.empty()});
+  failWhenAsked(asked);
+  if (const auto* answer = store::findEffect<ev::AnswerAtOnce>(asked)) {
+    co_return service::StoreOpsAnswer{answer->revision, {}};
+  }
   QPointer<StoreDataProvider> self(this);
-  if (pendingSave_ || saveTimer_.isActive() || saveStatus_ == SaveStatus::dirty ||
-      saveStatus_ == SaveStatus::error) {
+  if (store::findEffect<ev::FlushFirst>(asked)) {
     auto flushing = flushSave();
     co_await std::move(flushing);
     if (!self) co_return {};
   }
-  // A batch on top of a refused save would be refused too: the dialog decides first.
-  if (conflict_) throw protocol::UserError(conflict_->message.toStdString());
+  failWhenAsked(dispatch(ev::BatchTurn{}));
 
   service::StoreOpsAnswer answer;
   {
@@ -398,49 +396,30 @@ QCoro::Task<service::StoreOpsAnswer> StoreDataProvider::applyStoreOps(std::vecto
     co_await std::move(acquiring);
     if (!self) co_return {};
     GateHold hold(saveGate_);
-    setSaveStatus(SaveStatus::saving);
+    const auto sending = dispatch(ev::BatchSending{});
+    const auto* batch = store::findEffect<ev::SendBatch>(sending);
     try {
-      auto sending = service::apiStoreOps(api_, storeId_, store::storeOpsToJson(ops).as_array(), revision_);
-      answer = co_await std::move(sending);
+      auto request = service::apiStoreOps(api_, storeId_, store::storeOpsToJson(ops).as_array(), batch->revision);
+      answer = co_await std::move(request);
       if (!self) co_return {};
     } catch (const std::exception& error) {
       if (!self) throw;
-      setSaveStatus(SaveStatus::error);
       const bool rejected = dynamic_cast<const protocol::StoreOpsRejectedError*>(&error) != nullptr;
-      const QString message = messageOf(error);
-      log_.append(rejected ? "Ops rifiutate: " + message
-                           : "Ops non riuscite: " + orDefault(message, QStringLiteral("errore sconosciuto")),
-                  ERR);
+      dispatch(ev::BatchFailed{error.what(), rejected});
       throw;
     }
     if (!store::opsNeedServerResync(ops)) {
-      if (!snapshot_) throw protocol::UserError(std::string(store::INVALID_SNAPSHOT_MESSAGE));
-      const auto now = nowMs();
-      auto applied = store::applySnapshotOpsLocal(*snapshot_, ops, now);
-      revision_ = answer.revision;
-      if (pendingSave_) {
-        // Edits made while the batch was in flight stay pending on top of it.
-        serverBase_ = store::applySnapshotOpsLocal(serverBase_ ? *serverBase_ : *snapshot_, ops, now);
-        pendingSave_ = applied;
-        setSnapshot(std::move(applied));
-        setSaveStatus(SaveStatus::dirty);
-        if (!saveTimer_.isActive()) saveTimer_.start();
-      } else {
-        serverBase_ = applied;
-        setSnapshot(std::move(applied));
-        markSaved(nowIso());
-      }
+      failWhenAsked(dispatch(ev::BatchAccepted{std::move(ops), answer.revision, nowMs()}));
       co_return answer;
     }
   }
-  auto syncing = syncAfterStationPublish();
+  auto syncing = resyncWithService();
   co_await std::move(syncing);
   co_return answer;
 }
 
 QCoro::Task<boost::json::array> StoreDataProvider::commitOps(std::vector<store::StoreOp> ops, LocalEdit localEdit) {
   QPointer<StoreDataProvider> self(this);
-  const QString kind = ops.empty() ? QStringLiteral("ops") : fromStd(store::storeOpKind(ops.front()));
   bool unavailable = false;
   try {
     auto sending = applyStoreOps(ops);
@@ -451,10 +430,7 @@ QCoro::Task<boost::json::array> StoreDataProvider::commitOps(std::vector<store::
     unavailable = true;
   }
   if (!self || !unavailable) co_return {};
-  log_.append(kind + ": fallback PUT (ops non disponibile)", INFO);
-  // Nothing loaded, nothing to save the action into: it must not look done.
-  if (!snapshot_) throw protocol::UserError(std::string(store::INVALID_SNAPSHOT_MESSAGE));
-  commitLocalEdit(localEdit ? localEdit(*snapshot_) : store::applySnapshotOpsLocal(*snapshot_, ops, nowMs()));
+  failWhenAsked(dispatch(ev::OpsUnavailable{std::move(ops), std::move(localEdit), nowMs()}));
   auto flushing = flushSave();
   co_await std::move(flushing);
   co_return boost::json::array{};
@@ -462,7 +438,7 @@ QCoro::Task<boost::json::array> StoreDataProvider::commitOps(std::vector<store::
 
 // ---- reload and merge -------------------------------------------------------------------------
 
-QCoro::Task<void> StoreDataProvider::syncAfterStationPublish() {
+QCoro::Task<void> StoreDataProvider::resyncWithService() {
   QPointer<StoreDataProvider> self(this);
   try {
     auto flushing = flushSave();
@@ -471,117 +447,69 @@ QCoro::Task<void> StoreDataProvider::syncAfterStationPublish() {
     // Kept pending: merged below and saved again.
   }
   if (!self) co_return;
-  if (conflict_) {
-    setSaveStatus(SaveStatus::error);
-    co_return;
-  }
+  if (!store::findEffect<ev::FetchStore>(dispatch(ev::ResyncRequested{}))) co_return;
   auto loading = service::apiLoadStore(api_, storeId_);
   auto fresh = co_await std::move(loading);
   if (!self) co_return;
-  const bool unsaved = pendingSave_.has_value() || saveTimer_.isActive();
-  StoreSnapshot next = fresh.snapshot;
-  if (unsaved && snapshot_) {
-    next = store::mergeSnapshotAfterConflict(serverBase_ ? &*serverBase_ : nullptr, *snapshot_, fresh.snapshot,
-                                             nowMs())
-               .snapshot;
-  }
-  revision_ = fresh.snapshotRevision;
-  serverBase_ = std::move(fresh.snapshot);
   setStoreMeta(fresh.storeMeta);
-  setSnapshot(next);
-  tellAccountStoreName();
-  if (unsaved) {
-    pendingSave_ = std::move(next);
-    setSaveStatus(SaveStatus::dirty);
-    if (!saveTimer_.isActive()) flushQuietly();
-  } else {
-    markSaved(nowIso());
-  }
+  dispatch(ev::Resynced{std::move(fresh.snapshot), std::move(fresh.snapshotRevision), nowMs()});
 }
 
 QCoro::Task<LiveSyncHost::Reloaded> StoreDataProvider::reloadFromService() {
   QPointer<StoreDataProvider> self(this);
-  saveTimer_.stop();
-  pendingSave_.reset();
+  dispatch(ev::ReloadStarted{});
   auto loading = service::apiLoadStore(api_, storeId_);
   auto fresh = co_await std::move(loading);
-  if (!self) co_return Reloaded{std::move(fresh.snapshot), fresh.snapshotRevision};
-  revision_ = fresh.snapshotRevision;
-  serverBase_ = fresh.snapshot;
-  setConflict(std::nullopt);
+  Reloaded reloaded{fresh.snapshot, fresh.snapshotRevision};
+  if (!self) co_return reloaded;
   setStoreMeta(fresh.storeMeta);
-  setSnapshot(fresh.snapshot);
-  markSaved(nowIso());
-  tellAccountStoreName();
-  co_return Reloaded{std::move(fresh.snapshot), fresh.snapshotRevision};
+  dispatch(ev::Reloaded{std::move(fresh.snapshot), std::move(fresh.snapshotRevision), nowMs()});
+  co_return reloaded;
 }
 
 // ---- the conflict dialog ----------------------------------------------------------------------
 
 QCoro::Task<void> StoreDataProvider::reapplyConflict() {
-  if (!conflict_) co_return;
+  if (!store::findEffect<ev::FetchStore>(dispatch(ev::ReapplyStarted{}))) co_return;
   QPointer<StoreDataProvider> self(this);
-  setConflictAction(QStringLiteral("reapply"));
-  setSaveStatus(SaveStatus::saving);
   try {
     auto loading = service::apiLoadStore(api_, storeId_);
     auto fresh = co_await std::move(loading);
     if (!self) co_return;
-    // The local copy holds the refused snapshot and any edit made since.
-    const StoreSnapshot& local = snapshot_ ? *snapshot_ : conflict_->local;
-    auto merged = store::mergeSnapshotAfterConflict(serverBase_ ? &*serverBase_ : nullptr, local, fresh.snapshot,
-                                                    nowMs())
-                      .snapshot;
-    revision_ = fresh.snapshotRevision;
-    serverBase_ = std::move(fresh.snapshot);
-    setSnapshot(merged);
-    setConflict(std::nullopt);
-    saveTimer_.stop();
-    pendingSave_.reset();
-    auto saving = service::apiSaveStore(api_, storeId_, merged, revision_);
+    const auto merged =
+        dispatch(ev::ReapplyFetched{std::move(fresh.snapshot), std::move(fresh.snapshotRevision), nowMs()});
+    const auto& send = std::get<ev::SendSave>(merged.back());
+    auto saving = service::apiSaveStore(api_, storeId_, send.snapshot, send.revision);
     auto saved = co_await std::move(saving);
     if (!self) co_return;
-    revision_ = saved.snapshotRevision;
-    serverBase_ = std::move(saved.snapshot);
-    markSaved(nowIso());
-    tellAccountStoreName();
+    dispatch(ev::ReapplySaved{std::move(saved.snapshot), std::move(saved.snapshotRevision), nowMs()});
   } catch (const std::exception& error) {
     if (!self) co_return;
-    setSaveStatus(SaveStatus::error);
-    log_.append("Riapplicazione modifiche non riuscita: " + messageOf(error), ERR);
+    dispatch(ev::ReapplyFailed{error.what()});
   }
-  setConflictAction({});
 }
 
 QCoro::Task<void> StoreDataProvider::discardConflict() {
+  if (!store::findEffect<ev::FetchStore>(dispatch(ev::DiscardStarted{}))) co_return;
   QPointer<StoreDataProvider> self(this);
-  setConflictAction(QStringLiteral("discard"));
   try {
     auto loading = service::apiLoadStore(api_, storeId_);
     auto fresh = co_await std::move(loading);
     if (!self) co_return;
-    revision_ = fresh.snapshotRevision;
-    serverBase_ = fresh.snapshot;
-    saveTimer_.stop();
-    pendingSave_.reset();
     setStoreMeta(fresh.storeMeta);
-    setSnapshot(std::move(fresh.snapshot));
-    setConflict(std::nullopt);
-    markSaved(nowIso());
-    tellAccountStoreName();
+    dispatch(ev::DiscardFetched{std::move(fresh.snapshot), std::move(fresh.snapshotRevision), nowMs()});
   } catch (const std::exception& error) {
     if (!self) co_return;
-    log_.append("Ricarica negozio non riuscita: " + messageOf(error), ERR);
+    dispatch(ev::DiscardFailed{error.what()});
   }
-  setConflictAction({});
 }
 
 void StoreDataProvider::reapplyLocalChanges() {
-  if (conflictAction_.isEmpty()) reapplyConflict();
+  tasks_.start(reapplyConflict(), QStringLiteral("Riapplicazione modifiche non riuscita"));
 }
 
 void StoreDataProvider::discardLocalChanges() {
-  if (conflictAction_.isEmpty()) discardConflict();
+  tasks_.start(discardConflict(), QStringLiteral("Ricarica negozio non riuscita"));
 }
 
 // ---- the integration price review -------------------------------------------------------------
@@ -616,7 +544,7 @@ QCoro::Task<void> StoreDataProvider::approveIntegrationPriceReview(std::vector<p
   co_await std::move(approving);
   if (!self) co_return;
   dismissIntegrationPriceReview();
-  auto syncing = syncAfterStationPublish();
+  auto syncing = resyncWithService();
   co_await std::move(syncing);
   if (!self) co_return;
   log_.append(items.size() == 1 ? QStringLiteral("1 prezzo integrazione salvato")
@@ -656,7 +584,8 @@ QCoro::Task<boost::json::array> StoreDataProvider::updateStoreInfo(store::StoreI
 }
 
 QCoro::Task<boost::json::array> StoreDataProvider::addReparto(std::string label, std::string icon) {
-  const auto* repartos = snapshot_ && snapshot_->repartos ? snapshot_->repartos.get() : nullptr;
+  const auto& current = session_.snapshot;
+  const auto* repartos = current && current->repartos ? current->repartos.get() : nullptr;
   const auto reparto = store::newReparto(label, icon, repartos ? std::span(*repartos) : std::span<const store::Reparto>(),
                                          nowMs());
   return commitOps(store::addRepartoOps(reparto));

@@ -5,10 +5,12 @@
 // conditional on the last revision received; another client's change is
 // merged or handed to the user, never overwritten.
 //
-// Edits made while a batch is in flight: the batch holds the save gate, so
-// their save waits for it; when the batch is accepted it is applied both to
-// the server base and to the local copy, and the local copy (with those
-// edits) stays pending and is saved with the batch's revision.
+// The save, conflict and revision rules are the core's session reducer
+// (core/store/store_session.h); this object feeds it events and runs the
+// effects it asks for: requests through the store API, the save timer, the
+// account's store name, the log. Saves and batches take turns through one
+// gate, so an edit made while a batch is in flight is saved after it, with
+// the batch's revision.
 #pragma once
 
 #include <QNetworkAccessManager>
@@ -28,14 +30,17 @@
 #include "app/service/account_state.h"
 #include "app/service/api_client.h"
 #include "app/service/app_log.h"
+#include "app/service/owned_tasks.h"
 #include "app/service/store_api.h"
 #include "app/store/serial_gate.h"
 #include "app/store/store_live_sync.h"
+#include "app/store/store_states.h"
 #include "core/protocol/wire_records.h"
 #include "core/store/live_sync_rules.h"
 #include "core/store/snapshot.h"
 #include "core/store/store_meta.h"
 #include "core/store/store_ops.h"
+#include "core/store/store_session.h"
 
 namespace lumaro::storedata {
 
@@ -47,23 +52,27 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
   QML_UNCREATABLE("A store's data provider is made by its store session")
   Q_PROPERTY(QString storeId READ storeId CONSTANT)
   Q_PROPERTY(bool canPersist READ canPersist CONSTANT)
-  Q_PROPERTY(QString saveStatus READ saveStatusText NOTIFY saveStatusChanged)
+  Q_PROPERTY(lumaro::storedata::StoreStates::SaveStatus saveStatus READ viewSaveStatus NOTIFY saveStatusChanged)
   Q_PROPERTY(QString lastSavedAt READ lastSavedAt NOTIFY saveStatusChanged)
   Q_PROPERTY(bool hasSnapshot READ hasSnapshot NOTIFY snapshotChanged)
   Q_PROPERTY(int productCount READ productCount NOTIFY snapshotChanged)
+  Q_PROPERTY(QString productCountText READ productCountText NOTIFY snapshotChanged)
   Q_PROPERTY(QString storeDisplayName READ storeDisplayName NOTIFY snapshotChanged)
   Q_PROPERTY(QString storeAvatarUrl READ storeAvatarUrl NOTIFY snapshotChanged)
   Q_PROPERTY(QString saveStatusLabel READ saveStatusLabel NOTIFY saveStatusChanged)
   Q_PROPERTY(bool hasBaseStation READ hasBaseStation NOTIFY storeMetaChanged)
-  Q_PROPERTY(QString bootState READ bootState NOTIFY bootChanged)
+  Q_PROPERTY(lumaro::storedata::StoreStates::BootState bootState READ bootState NOTIFY bootChanged)
   Q_PROPERTY(QString bootMessage READ bootMessage NOTIFY bootChanged)
   Q_PROPERTY(QString bootError READ bootError NOTIFY bootChanged)
-  Q_PROPERTY(QString bootPhase READ bootPhase NOTIFY bootChanged)
+  Q_PROPERTY(lumaro::storedata::StoreStates::BootPhase bootPhase READ bootPhase NOTIFY bootChanged)
   Q_PROPERTY(QString loadingMessage READ loadingMessage NOTIFY bootChanged)
   Q_PROPERTY(bool showWorkspace READ showWorkspace NOTIFY bootChanged)
   Q_PROPERTY(bool hasConflict READ hasConflict NOTIFY conflictChanged)
   Q_PROPERTY(QString conflictMessage READ conflictMessage NOTIFY conflictChanged)
-  Q_PROPERTY(QString conflictAction READ conflictAction NOTIFY conflictChanged)
+  Q_PROPERTY(lumaro::storedata::StoreStates::ConflictAction conflictAction READ conflictAction NOTIFY conflictChanged)
+  Q_PROPERTY(bool conflictBusy READ conflictBusy NOTIFY conflictChanged)
+  Q_PROPERTY(QString reapplyButtonText READ reapplyButtonText NOTIFY conflictChanged)
+  Q_PROPERTY(QString discardButtonText READ discardButtonText NOTIFY conflictChanged)
   Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
   Q_PROPERTY(int integrationPriceReviewCount READ integrationPriceReviewCount NOTIFY integrationPriceReviewChanged)
 
@@ -71,13 +80,17 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
   static constexpr int SAVE_DEBOUNCE_MS = 400;
   static constexpr int LOADING_FADE_MS = 500;
   using Clock = std::function<std::int64_t()>;  // milliseconds since the epoch
-  using LocalEdit = std::function<store::StoreSnapshot(const store::StoreSnapshot&)>;
+  using LocalEdit = store::session::LocalEdit;
+  using BootState = StoreStates::BootState;
+  using BootPhase = StoreStates::BootPhase;
 
   struct Services {
     service::ApiClient& api;
     QNetworkAccessManager& network;
     service::AccountState& account;
     service::AppLog& log;
+    // Outlives every provider: the last save of a provider that ends runs under it.
+    service::OwnedTasks& lasting;
   };
 
   struct Options {
@@ -90,18 +103,20 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
   // An empty store id keeps every edit local. Loading starts at once; the
   // event stream opens once the store is loaded.
   StoreDataProvider(Services services, QString storeId, Options options, QObject* parent = nullptr);
-  // Sends one last save of unsaved edits without waiting for it.
+  // Sends one last save of unsaved edits without waiting for it, under `lasting`.
   ~StoreDataProvider() override;
 
   // ---- state ----
   QString storeId() const { return storeId_; }
   bool canPersist() const { return !storeId_.isEmpty(); }
-  store::SaveStatus saveStatus() const { return saveStatus_; }
-  QString saveStatusText() const;
-  QString lastSavedAt() const { return lastSavedAt_; }
-  const std::optional<store::StoreSnapshot>& snapshot() const { return snapshot_; }
-  bool hasSnapshot() const { return snapshot_.has_value(); }
+  store::SaveStatus saveStatus() const { return session_.saveStatus; }
+  StoreStates::SaveStatus viewSaveStatus() const;
+  QString lastSavedAt() const { return QString::fromStdString(session_.lastSavedAt); }
+  const std::optional<store::StoreSnapshot>& snapshot() const { return session_.snapshot; }
+  bool hasSnapshot() const { return session_.snapshot.has_value(); }
   int productCount() const;
+  // "1 prodotto", "N prodotti".
+  QString productCountText() const;
   // The store's name as the workspace header shows it.
   QString storeDisplayName() const;
   // The store's logo, trimmed; empty for none.
@@ -113,21 +128,26 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
   bool hasBaseStation() const { return storeMeta_.hasBaseStation; }
   const std::optional<protocol::PriceReview>& integrationPriceReview() const { return integrationPriceReview_; }
   int integrationPriceReviewCount() const;
-  const std::optional<std::string>& revision() const { return revision_; }
-  QString bootState() const { return bootState_; }
+  const std::optional<std::string>& revision() const { return session_.revision; }
+  BootState bootState() const { return bootState_; }
   QString bootMessage() const { return bootMessage_; }
   QString bootError() const { return bootError_; }
-  QString bootPhase() const { return bootPhase_; }
+  BootPhase bootPhase() const { return bootPhase_; }
   // What the loading card says while the workspace is not shown.
   QString loadingMessage() const;
   // Loaded, handed over from the loading card, and (in the frame) the frame open.
   bool showWorkspace() const;
-  bool hasConflict() const { return conflict_.has_value(); }
-  QString conflictMessage() const { return conflict_ ? conflict_->message : QString(); }
-  QString conflictAction() const { return conflictAction_; }
+  bool hasConflict() const { return session_.conflict.has_value(); }
+  QString conflictMessage() const;
+  StoreStates::ConflictAction conflictAction() const;
+  // Re-applying or discarding: the dialog's buttons wait.
+  bool conflictBusy() const { return session_.conflictAction != store::ConflictAction::none; }
+  // The dialog's buttons, "…" while their action runs.
+  QString reapplyButtonText() const;
+  QString discardButtonText() const;
   QString notice() const { return liveSync_.notice(); }
   bool isSaveTimerRunning() const { return saveTimer_.isActive(); }
-  bool hasPendingSave() const { return pendingSave_.has_value(); }
+  bool hasPendingSave() const { return session_.pendingSave.has_value(); }
   StoreLiveSync& liveSync() { return liveSync_; }
 
   // ---- saving and loading ----
@@ -137,7 +157,10 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
   QCoro::Task<void> flushSave();
   QCoro::Task<service::StoreOpsAnswer> applyStoreOps(std::vector<store::StoreOp> ops);
   Q_INVOKABLE void reload();
-  QCoro::Task<void> syncAfterStationPublish();
+  // Saves what is unsaved, then takes the service's copy with the unsaved
+  // edits merged over it: after a batch the service applies itself, a station
+  // publish or a price review.
+  QCoro::Task<void> resyncWithService();
   // Sends the batch; without an operations endpoint applies `localEdit` (by
   // default the batch's own local effect) and saves the snapshot whole.
   // Returns the service's `applied` list (empty after the fallback).
@@ -207,61 +230,47 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
   void viewFailed(const QString& message, const QString& where);
 
  private:
-  struct Conflict {
-    store::StoreSnapshot local;
-    QString message;
-  };
-
   // LiveSyncHost
-  std::optional<std::string> knownRevision() const override { return revision_; }
+  std::optional<std::string> knownRevision() const override { return session_.revision; }
   bool hasUnsavedEdits() const override;
   QCoro::Task<Reloaded> reloadFromService() override;
 
+  // Runs the reducer, tells the views what changed and runs the effects that
+  // need no answer; returns every effect for the routine that waits on them.
+  std::vector<store::SessionEffect> dispatch(store::SessionEvent event);
+  void run(const store::SessionEffect& effect);
+  void startLoad();
   QCoro::Task<void> load();
   QCoro::Task<void> flushQuietly();
-  QCoro::Task<void> savePending();
   std::int64_t nowMs() const;
-  QString nowIso() const;
-  void setSaveStatus(store::SaveStatus status);
-  void markSaved(QString at);
-  void setSnapshot(std::optional<store::StoreSnapshot> snapshot);
-  void setConflict(std::optional<Conflict> conflict);
-  void setConflictAction(const QString& action);
-  void setBoot(QString state, QString message, QString error);
-  void setBootPhase(QString phase);
+  void setBoot(BootState state, QString message, QString error);
+  void setBootPhase(BootPhase phase);
   void setStoreMeta(std::optional<store::StoreMeta> meta);
   void tellAccountStoreName();
-  void startLiveSyncWhenReady();
 
   service::ApiClient& api_;
   service::AccountState& account_;
   service::AppLog& log_;
+  service::OwnedTasks& lasting_;
   QString storeId_;
   LoadingVariant variant_;
   bool reducedMotion_;
   Clock clock_;
 
-  std::optional<store::StoreSnapshot> snapshot_;
-  std::optional<store::StoreSnapshot> serverBase_;
-  std::optional<store::StoreSnapshot> pendingSave_;
-  std::optional<std::string> revision_;
-  std::optional<Conflict> conflict_;
-  store::SaveStatus saveStatus_;
-  QString lastSavedAt_;
+  store::SessionState session_;
   store::StoreMeta storeMeta_;
   std::optional<protocol::PriceReview> integrationPriceReview_;
-  QString bootState_ = QStringLiteral("loading");
+  BootState bootState_ = BootState::Loading;
   QString bootMessage_;
   QString bootError_;
-  QString bootPhase_ = QStringLiteral("boot");
+  BootPhase bootPhase_ = BootPhase::Boot;
   bool frameReady_ = false;
-  bool unsavedForgotten_ = false;
-  QString conflictAction_;
   std::uint64_t loadGeneration_ = 0;
   QTimer saveTimer_;
   QTimer fadeTimer_;
   SerialGate saveGate_;
   StoreLiveSync liveSync_;
+  service::OwnedTasks tasks_;  // last: its tasks are let go before what they use
 };
 
 }  // namespace lumaro::storedata

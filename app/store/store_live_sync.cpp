@@ -41,7 +41,8 @@ StoreLiveSync::StoreLiveSync(LiveSyncHost& host, service::ApiClient& api, QNetwo
       network_(network),
       log_(log),
       storeId_(std::move(storeId)),
-      userId_(std::move(userId)) {
+      userId_(std::move(userId)),
+      tasks_(log) {
   noticeTimer_.setSingleShot(true);
   noticeTimer_.setInterval(NOTICE_MS);
   connect(&noticeTimer_, &QTimer::timeout, this, &StoreLiveSync::dismissNotice);
@@ -52,7 +53,7 @@ StoreLiveSync::~StoreLiveSync() { stop(); }
 void StoreLiveSync::start() {
   if (cancel_ || storeId_.isEmpty() || userId_.isEmpty()) return;
   cancel_ = std::make_shared<service::CancelToken>();
-  holdStream(cancel_);
+  tasks_.start(holdStream(cancel_), QStringLiteral("Canale live"));
 }
 
 void StoreLiveSync::stop() {
@@ -96,13 +97,13 @@ void StoreLiveSync::handleEvent(const protocol::StoreLiveEvent& event) {
   const bool fromIntegration =
       event.actorUserId == INTEGRATION_ACTOR || store::hasIntegrationPricesPending(event.kinds);
   if (fromIntegration) {
-    handleIntegrationEvent(event);
+    tasks_.start(handleIntegrationEvent(event), QStringLiteral("Sync integrazione fallito"));
     return;
   }
   if (fromStd(event.actorUserId) == userId_) return;
   if (!store::isRemoteRevisionNewer(event.revision, host_.knownRevision())) return;
   if (syncing_) return;
-  handleRemoteEvent(event);
+  tasks_.start(handleRemoteEvent(event), QStringLiteral("Sync remoto fallito"));
 }
 
 QCoro::Task<void> StoreLiveSync::handleIntegrationEvent(protocol::StoreLiveEvent event) {

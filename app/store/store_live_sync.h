@@ -16,6 +16,7 @@
 #include "app/service/api_client.h"
 #include "app/service/app_log.h"
 #include "app/service/cancel_token.h"
+#include "app/service/owned_tasks.h"
 #include "core/protocol/store_events.h"
 #include "core/store/snapshot.h"
 
@@ -78,6 +79,7 @@ class StoreLiveSync : public QObject {
   bool syncing_ = false;
   QString notice_;
   QTimer noticeTimer_;
+  service::OwnedTasks tasks_;  // last: its tasks are let go before what they use
 };
 
 }  // namespace lumaro::storedata

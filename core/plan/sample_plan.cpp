@@ -54,7 +54,7 @@ Gondola shelfToGondola(const FigmaShelf& shelf, std::size_t index) {
   return gondola;
 }
 
-StorePlan createMareloMarketPlan() {
+StorePlan createSamplePlan() {
   StorePlan plan;
   plan.version = 1;
   plan.planSource = std::string(PLAN_SOURCE_FIGMA);

@@ -76,6 +76,6 @@ double mapLen(double length);
 Gondola shelfToGondola(const FigmaShelf& shelf, std::size_t index);
 
 // A fresh copy of the sample plan.
-StorePlan createMareloMarketPlan();
+StorePlan createSamplePlan();
 
 }  // namespace lumaro::plan

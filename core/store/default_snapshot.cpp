@@ -46,7 +46,7 @@ StoreSnapshot createDefaultSnapshot(std::string_view storeId, std::string_view s
   snapshot.storeName = storeName;
   snapshot.storePlan = planName;
   snapshot.repartos = std::make_shared<const std::vector<Reparto>>(cloneDefaultRepartos());
-  snapshot.plan = std::make_shared<const plan::StorePlan>(plan::createMareloMarketPlan());
+  snapshot.plan = std::make_shared<const plan::StorePlan>(plan::createSamplePlan());
   if (options.loadDemoData) {
     auto demo = buildDemoCatalog(nowMs);
     snapshot.productsByReparto = std::make_shared<const ProductsByReparto>(std::move(demo.productsByReparto));

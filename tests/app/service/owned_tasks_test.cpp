@@ -1,10 +1,12 @@
-// Coroutines kept by their owner: kept until they end, an escaped failure
-// written to the app log, nothing written once the owner has gone.
+// The owner of coroutines started without being awaited: kept until they end,
+// escaped failures written to the log, and let go safely when the owner ends first.
 #include "app/service/owned_tasks.h"
 
-#include <QTimer>
 #include <gtest/gtest.h>
-#include <qcoro/qcorotimer.h>
+#include <qcoro/qcorosignal.h>
+#include <QTimer>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 
 #include "support/wait_until.h"
@@ -14,50 +16,102 @@ namespace {
 
 using testing::waitUntil;
 
-QCoro::Task<void> after(int ms, bool& done, const char* failure = nullptr) {
+// Waits for the test to fire `gate` (none: ends at once), marks `ended`, then
+// fails as `fail` says.
+QCoro::Task<void> work(QTimer* gate, bool& ended, std::function<void()> fail = {}) {
+  if (gate) co_await qCoro(gate, &QTimer::timeout);
+  ended = true;
+  if (fail) fail();
+}
+
+// A gate the test opens when it chooses.
+struct Gate {
   QTimer timer;
-  timer.setSingleShot(true);
-  timer.start(ms);
-  co_await timer;
-  done = true;
-  if (failure) throw std::runtime_error(failure);
+  Gate() { timer.setSingleShot(true); }
+  void open() { timer.start(0); }
+};
+
+QStringList messages(const AppLog& log) {
+  QStringList out;
+  for (const auto& entry : log.entries()) out << entry.level + " " + entry.msg;
+  return out;
 }
 
-QCoro::Task<void> failingAtOnce() {
-  throw std::runtime_error("rete assente");
-  co_return;
+TEST(OwnedTasksTest, KeepsATaskUntilItEndsAndNothingLonger) {
+  for (const bool waits : {false, true}) {
+    AppLog log;
+    OwnedTasks tasks(log);
+    Gate gate;
+    bool ended = false;
+    tasks.start(work(waits ? &gate.timer : nullptr, ended), "Prova");
+    EXPECT_EQ(tasks.running(), waits ? 1u : 0u) << waits;
+    EXPECT_EQ(ended, !waits);
+    gate.open();
+    ASSERT_TRUE(waitUntil([&] { return tasks.running() == 0; })) << waits;
+    EXPECT_TRUE(ended) << waits;
+    EXPECT_TRUE(log.entries().isEmpty()) << waits;
+  }
 }
 
-TEST(OwnedTasksTest, KeepsEachTaskUntilItEndsAndLogsWhatEscapes) {
+TEST(OwnedTasksTest, AFailureThatEscapesIsLoggedUnderTheTasksLabel) {
+  const struct {
+    const char* what;
+    std::function<void()> fail;
+    const char* logged;
+  } cases[] = {
+      {"a message", [] { throw std::runtime_error("servizio giù"); }, "err Prova: servizio giù"},
+      {"an empty message", [] { throw std::runtime_error(""); }, "err Prova: errore sconosciuto"},
+      {"not an exception", [] { throw 42; }, "err Prova: errore sconosciuto"},
+  };
+  for (const auto& c : cases) {
+    for (const bool waits : {false, true}) {
+      AppLog log;
+      OwnedTasks tasks(log);
+      Gate gate;
+      bool ended = false;
+      tasks.start(work(waits ? &gate.timer : nullptr, ended, c.fail), "Prova");
+      gate.open();
+      ASSERT_TRUE(waitUntil([&] { return tasks.running() == 0; })) << c.what;
+      EXPECT_TRUE(ended) << c.what;
+      EXPECT_EQ(messages(log), QStringList{c.logged}) << c.what << (waits ? " after a wait" : " at once");
+    }
+  }
+}
+
+TEST(OwnedTasksTest, TasksOutliveTheirOwnerWithoutTouchingIt) {
   AppLog log;
-  OwnedTasks tasks(log);
-  bool quick = false;
-  bool slow = false;
+  Gate gate;
+  bool quiet = false;
   bool failing = false;
-  tasks.start(after(10, quick), "Rapido");
-  tasks.start(after(80, slow), "Lento");
-  tasks.start(after(20, failing, "salvataggio rifiutato"), "Salvataggio non riuscito");
-  tasks.start(failingAtOnce(), "Subito");
-  EXPECT_EQ(tasks.running(), 3u);  // the one that failed at once has ended
-  ASSERT_TRUE(waitUntil([&] { return tasks.running() == 0; }));
-  EXPECT_TRUE(quick && slow && failing);
-
-  ASSERT_EQ(log.entries().size(), 2);
-  EXPECT_EQ(log.entries()[0].msg, "Subito: rete assente");
-  EXPECT_EQ(log.entries()[1].msg, "Salvataggio non riuscito: salvataggio rifiutato");
-  EXPECT_EQ(log.entries()[1].level, "err");
-}
-
-TEST(OwnedTasksTest, ATaskEndingAfterItsOwnerWentLogsNothing) {
-  AppLog log;
-  bool done = false;
   {
     OwnedTasks tasks(log);
-    tasks.start(after(20, done, "troppo tardi"), "Uscita");
+    tasks.start(work(&gate.timer, quiet), "Prova");
+    tasks.start(work(&gate.timer, failing, [] { throw std::runtime_error("dopo"); }), "Prova");
+    EXPECT_EQ(tasks.running(), 2u);
   }
-  ASSERT_TRUE(waitUntil([&] { return done; }));
+  gate.open();
+  ASSERT_TRUE(waitUntil([&] { return quiet && failing; }));
   testing::spinFor(std::chrono::milliseconds(20));
   EXPECT_TRUE(log.entries().isEmpty());
+}
+
+TEST(OwnedTasksTest, ManyTasksEachLeaveWhenTheyEnd) {
+  AppLog log;
+  OwnedTasks tasks(log);
+  Gate first;
+  Gate second;
+  bool ended[3] = {false, false, false};
+  tasks.start(work(&first.timer, ended[0]), "Prova");
+  tasks.start(work(&second.timer, ended[1]), "Prova");
+  tasks.start(work(nullptr, ended[2]), "Prova");
+  EXPECT_EQ(tasks.running(), 2u);
+  second.open();
+  ASSERT_TRUE(waitUntil([&] { return ended[1]; }));
+  EXPECT_EQ(tasks.running(), 1u);
+  EXPECT_FALSE(ended[0]);
+  first.open();
+  ASSERT_TRUE(waitUntil([&] { return tasks.running() == 0; }));
+  EXPECT_TRUE(ended[0]);
 }
 
 }  // namespace

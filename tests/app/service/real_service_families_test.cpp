@@ -55,6 +55,7 @@ class RealServiceFamiliesTest : public ::testing::Test {
   QSettingsLocalSettings settings{qsettings};
   testing::ServiceClient owner{network, service->apiBase()};
   AccountState account{owner.api, settings, log, "/"};
+  OwnedTasks lasting{log};
 
   void SetUp() override {
     awaitTask(account.signIn(testing::DEMO_OWNER, testing::DEMO_PASSWORD));
@@ -146,8 +147,8 @@ TEST_F(RealServiceFamiliesTest, PushedPricesWaitForReviewAndApprovalReachesTheSt
   EXPECT_EQ(awaitTask(apiRevealStoreIntegrationToken(owner.api, milano)), token);
   EXPECT_FALSE(awaitTask(apiGetStoreIntegration(owner.api, milano)).token);  // shown only when asked
 
-  storedata::StoreDataProvider provider({owner.api, network, account, log}, milano, {.reducedMotion = true});
-  ASSERT_TRUE(waitUntil([&] { return provider.bootState() == "ready"; }));
+  storedata::StoreDataProvider provider({owner.api, network, account, log, lasting}, milano, {.reducedMotion = true});
+  ASSERT_TRUE(waitUntil([&] { return provider.bootState() == storedata::StoreStates::BootState::Ready; }));
   const auto& products = *provider.snapshot()->productsByReparto->entries().front().second;
   const auto& target = *products.front();
   ASSERT_TRUE(target.ean);

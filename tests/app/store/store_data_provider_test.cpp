@@ -43,6 +43,7 @@ struct Operator {
   QSettings qsettings{dir.filePath("settings.ini"), QSettings::IniFormat};
   service::QSettingsLocalSettings settings{qsettings};
   service::AccountState account{client.api, settings, log, "/"};
+  service::OwnedTasks lasting{log};
   QNetworkAccessManager& network;
 
   Operator(QNetworkAccessManager& network, const QUrl& base, const char* username)
@@ -76,9 +77,9 @@ struct OpenStore {
     options.reducedMotion = true;
     options.saveDebounceMs = debounceMs;
     provider = std::make_unique<StoreDataProvider>(
-        StoreDataProvider::Services{op.client.api, op.network, op.account, op.log}, op.storeId(), options);
+        StoreDataProvider::Services{op.client.api, op.network, op.account, op.log, op.lasting}, op.storeId(), options);
     QObject::connect(&provider->liveSync(), &StoreLiveSync::connected, [this] { live = true; });
-    if (!waitUntil([this] { return provider->bootState() == "ready" && live; })) {
+    if (!waitUntil([this] { return provider->bootState() == StoreStates::BootState::Ready && live; })) {
       throw std::runtime_error("the store did not load: " + provider->bootError().toStdString());
     }
   }
@@ -302,6 +303,25 @@ TEST_F(ConflictTest, TheDialogShowsItsTextsAndTheBusyButton) {
   EXPECT_TRUE(waitUntil([&] { return !view.texts().contains("Il negozio è cambiato"); }));
 }
 
+TEST_F(ConflictTest, TheReapplyButtonIsBusyUntilTheMergeIsSavedAndTheOtherWaits) {
+  EXPECT_EQ((*store)->reapplyButtonText(), "Riapplica le mie modifiche");
+  EXPECT_FALSE((*store)->conflictBusy());
+  (*store)->reapplyLocalChanges();
+  EXPECT_EQ((*store)->conflictAction(), StoreStates::ConflictAction::Reapply);
+  EXPECT_TRUE((*store)->conflictBusy());
+  EXPECT_EQ((*store)->reapplyButtonText(), "Riapplico…");
+  EXPECT_EQ((*store)->discardButtonText(), "Scarta le mie modifiche");
+  (*store)->discardLocalChanges();  // the dialog is busy: nothing starts
+  EXPECT_EQ((*store)->conflictAction(), StoreStates::ConflictAction::Reapply);
+
+  ASSERT_TRUE(waitUntil([&] { return (*store)->conflictAction() == StoreStates::ConflictAction::NoAction; }));
+  EXPECT_FALSE((*store)->hasConflict());
+  EXPECT_FALSE((*store)->conflictBusy());
+  EXPECT_EQ((*store)->saveStatus(), store::SaveStatus::saved);
+  EXPECT_EQ(number(serviceCopy().snapshotRevision), serviceRevision + 1);
+  EXPECT_EQ(productIn(*(*store)->snapshot(), products[0].product.id)->name, "MODIFICATO QUI");
+}
+
 TEST_F(StoreDataProviderTest, ALegacySeedPlanIsReplacedBySampleAndSavedAtLoad) {
   const auto current = serviceCopy();
   auto wire = store::snapshotForApiWire(current.snapshot);
@@ -340,12 +360,12 @@ TEST_F(StoreDataProviderTest, LeavingRightAfterAnEditSendsThePendingSnapshotOnce
 TEST_F(StoreDataProviderTest, AFailedLoadShowsItsErrorAndOpensTheFrameSoItCanBeSeen) {
   StoreDataProvider::Options options;
   options.variant = LoadingVariant::frame;
-  StoreDataProvider provider({owner->client.api, network, owner->account, owner->log},
+  StoreDataProvider provider({owner->client.api, network, owner->account, owner->log, owner->lasting},
                              "00000000-0000-0000-0000-000000000000", options);
   bool unlocked = false;
   QObject::connect(&provider, &StoreDataProvider::unlockFrameRequested, [&] { unlocked = true; });
   EXPECT_EQ(provider.loadingMessage(), "Caricamento negozio…");
-  ASSERT_TRUE(waitUntil([&] { return provider.bootState() == "error"; }));
+  ASSERT_TRUE(waitUntil([&] { return provider.bootState() == StoreStates::BootState::Failed; }));
   EXPECT_FALSE(provider.bootError().isEmpty());
   EXPECT_EQ(provider.loadingMessage(), provider.bootError());
   EXPECT_TRUE(owner->logged("Boot fallito: " + provider.bootError()));
@@ -356,18 +376,20 @@ TEST_F(StoreDataProviderTest, AFailedLoadShowsItsErrorAndOpensTheFrameSoItCanBeS
 
 TEST_F(StoreDataProviderTest, TheWorkspaceShowsAfterTheFadeOrInTheOpenFrame) {
   StoreDataProvider::Options options;  // full window, motion allowed: the loading card fades first
-  StoreDataProvider provider({owner->client.api, network, owner->account, owner->log}, owner->storeId(), options);
-  ASSERT_TRUE(waitUntil([&] { return provider.bootState() == "ready"; }));
-  EXPECT_EQ(provider.bootPhase(), "bg-fade");
+  StoreDataProvider provider({owner->client.api, network, owner->account, owner->log, owner->lasting}, owner->storeId(), options);
+  ASSERT_TRUE(waitUntil([&] { return provider.bootState() == StoreStates::BootState::Ready; }));
+  EXPECT_EQ(provider.bootPhase(), StoreStates::BootPhase::BgFade);
   EXPECT_FALSE(provider.showWorkspace());
   ASSERT_TRUE(waitUntil([&] { return provider.showWorkspace(); }));
-  EXPECT_EQ(provider.bootPhase(), "app");
+  EXPECT_EQ(provider.bootPhase(), StoreStates::BootPhase::App);
   EXPECT_EQ(owner->account.storeName(), SHARED_STORE);
+  ASSERT_GT(provider.productCount(), 1);
+  EXPECT_EQ(provider.productCountText(), QString::number(provider.productCount()) + " prodotti");
 
   options.variant = LoadingVariant::frame;
-  StoreDataProvider framed({owner->client.api, network, owner->account, owner->log}, owner->storeId(), options);
-  ASSERT_TRUE(waitUntil([&] { return framed.bootState() == "ready"; }));
-  EXPECT_EQ(framed.bootPhase(), "app");
+  StoreDataProvider framed({owner->client.api, network, owner->account, owner->log, owner->lasting}, owner->storeId(), options);
+  ASSERT_TRUE(waitUntil([&] { return framed.bootState() == StoreStates::BootState::Ready; }));
+  EXPECT_EQ(framed.bootPhase(), StoreStates::BootPhase::App);
   EXPECT_FALSE(framed.showWorkspace());
   framed.setFrameReady(true);
   EXPECT_TRUE(framed.showWorkspace());

@@ -35,10 +35,11 @@ struct Program {
   QSettings qsettings{dir.filePath("settings.ini"), QSettings::IniFormat};
   service::QSettingsLocalSettings settings{qsettings};
   service::AccountState account{client.api, settings, log, "/"};
+  service::OwnedTasks lasting{log};
   StoreSessionController sessions;
 
   Program(const QUrl& base, bool reducedMotion, double windowWidth = 1280)
-      : client(network, base), sessions({client.api, network, account, log}, reducedMotion) {
+      : client(network, base), sessions({client.api, network, account, log, lasting}, reducedMotion) {
     sessions.setWindowWidth(windowWidth);
     awaitTask(account.signIn(testing::DEMO_OWNER, testing::DEMO_PASSWORD));
     if (!account.isAuthenticated()) throw std::runtime_error("sign-in failed");
@@ -51,7 +52,7 @@ struct Program {
   }
   StoreDataProvider* enter() {
     account.enterStore(storeId());
-    if (!waitUntil([this] { return sessions.provider() && sessions.provider()->bootState() == "ready"; })) {
+    if (!waitUntil([this] { return sessions.provider() && sessions.provider()->bootState() == StoreStates::BootState::Ready; })) {
       throw std::runtime_error("the store did not load");
     }
     return sessions.provider();
@@ -147,9 +148,10 @@ TEST_F(StoreSessionTest, EachStoreEntryGetsAFreshProviderAndLeavingDropsIt) {
 TEST_F(StoreSessionTest, AnOlderProviderGoingAwayLeavesTheNewerStoresLeaveFlowSavingItsOwnEdits) {
   Program program(service->apiBase(), true);
   auto older = std::make_unique<StoreDataProvider>(
-      StoreDataProvider::Services{program.client.api, program.network, program.account, program.log},
+      StoreDataProvider::Services{program.client.api, program.network, program.account, program.log,
+                                  program.lasting},
       program.storeId(), StoreDataProvider::Options{});
-  ASSERT_TRUE(waitUntil([&] { return older->bootState() == "ready"; }));
+  ASSERT_TRUE(waitUntil([&] { return older->bootState() == StoreStates::BootState::Ready; }));
   auto* newer = program.enter();
   older.reset();
 

@@ -26,7 +26,7 @@ TEST(SamplePlanMapping, BoardIsCentredVerticallyInsideTheMargin) {
 }
 
 TEST(SamplePlan, HasThe31FixturesAndTheEntrance) {
-  const auto plan = createMareloMarketPlan();
+  const auto plan = createSamplePlan();
   EXPECT_EQ(plan.version, 1.0);
   EXPECT_EQ(plan.planSource, "figma-export@1");
   EXPECT_EQ(plan.planWidth, 960.0);
@@ -61,7 +61,7 @@ struct SampleFixtureCase {
 class SamplePlanFixture : public ::testing::TestWithParam<SampleFixtureCase> {};
 
 TEST_P(SamplePlanFixture, IsPlacedFromItsBoardRow) {
-  const auto plan = createMareloMarketPlan();
+  const auto plan = createSamplePlan();
   const auto& gondola = plan.gondolas.at(GetParam().index);
   EXPECT_EQ(gondola.id, GetParam().id);
   EXPECT_EQ(gondola.label, GetParam().label);
@@ -101,9 +101,9 @@ TEST(ShelfToGondola, SquareRowCountsAsHorizontal) {
 }
 
 TEST(SamplePlan, EachCallGivesAFreshEqualCopy) {
-  auto first = createMareloMarketPlan();
+  auto first = createSamplePlan();
   first.gondolas[0].repartoId = "frutta";
-  EXPECT_FALSE(createMareloMarketPlan().gondolas[0].repartoId.has_value());
+  EXPECT_FALSE(createSamplePlan().gondolas[0].repartoId.has_value());
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ TEST(CreateDefaultSnapshot, HasTheSamplePlanAndNothingElse) {
   EXPECT_EQ(snapshot.storeId, "s-1");
   EXPECT_EQ(snapshot.storeName, "Da Gino");
   EXPECT_EQ(snapshot.storePlan, "Piano terra");
-  EXPECT_EQ(*snapshot.plan, plan::createMareloMarketPlan());
+  EXPECT_EQ(*snapshot.plan, plan::createSamplePlan());
   EXPECT_EQ(snapshot.plan->gondolas.size(), 31u);
   // Every part is present, so the written snapshot has every member.
   const std::string written = writeSnapshotText(snapshot);
