@@ -13,7 +13,6 @@
 
 #include "core/import/column_mapping.h"
 #include "core/import/import_table.h"
-#include "core/import/large_buffer.h"
 
 namespace lumaro::import {
 
@@ -64,11 +63,11 @@ class ProductImportList {
   std::string_view slice(std::size_t from, std::size_t to) const { return std::string_view(text_).substr(from, to - from); }
   std::string_view field(std::size_t i, std::size_t f) const;
 
-  LargeText text_;
+  std::string text_;
   // Per stored row: text start, attribute count, the end of each field, then
   // the end of each attribute key and value.
-  LargeVector<std::uint32_t> spans_;
-  LargeVector<std::uint32_t> records_;  // row → its first entry in spans_
+  std::vector<std::uint32_t> spans_;
+  std::vector<std::uint32_t> records_;  // row → its first entry in spans_
 };
 
 inline constexpr std::string_view REASON_MISSING_EAN = "missing_ean";

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "core/import/import_limits.h"
-#include "core/import/large_buffer.h"
 
 namespace lumaro::import {
 
@@ -61,8 +60,8 @@ class ImportTable {
   std::vector<std::string> keys_;
   std::vector<std::size_t> keyOfHeader_;
   std::vector<std::string_view> rowScratch_;
-  LargeVector<Span> cells_;
-  LargeText text_;
+  std::vector<Span> cells_;
+  std::string text_;
   TableLimits limits_;
 };
 

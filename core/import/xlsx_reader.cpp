@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "core/import/import_error.h"
-#include "core/import/large_buffer.h"
 #include "core/import/text_input.h"
 #include "core/import/xlsx_dates.h"
 #include "core/import/xml_reader.h"
@@ -270,9 +269,9 @@ class SharedStrings final : public XmlHandler {
 
  private:
   const XlsxLimits& limits_;
-  LargeText text_;
+  std::string text_;
   std::size_t maxTextBytes_;  // offsets are 32-bit
-  LargeVector<std::uint32_t> starts_;
+  std::vector<std::uint32_t> starts_;
   std::string current_;
   bool inItem_ = false;
   unsigned phonetic_ = 0;

@@ -170,12 +170,12 @@ class Applier {
     const auto& current = draft_.repartos();
     const auto found = std::find_if(current.begin(), current.end(), [&op](const Reparto& r) { return r.id == op.repartoId; });
     if (found == current.end()) return;
-    const auto replacement = [](const std::optional<std::string>& sent, const std::optional<std::string>& old) {
-      if (sent && !trimWhitespace(*sent).empty()) return std::optional<std::string>(trimWhitespace(*sent));
+    const auto replacement = [](const std::optional<std::string>& sent, const OptionalText& old) {
+      if (sent && !trimWhitespace(*sent).empty()) return OptionalText(trimWhitespace(*sent));
       return old;
     };
-    const std::optional<std::string> label = replacement(op.patch.label, found->label);
-    const std::optional<std::string> icon = replacement(op.patch.icon, found->icon);
+    const OptionalText label = replacement(op.patch.label, found->label);
+    const OptionalText icon = replacement(op.patch.icon, found->icon);
     for (Reparto& reparto : draft_.editRepartos()) {
       if (reparto.id != op.repartoId) continue;
       reparto.label = label;
@@ -185,8 +185,8 @@ class Applier {
     }
     if (!op.patch.label && !op.patch.icon) return;
     editGondolasOf(op.repartoId, [&](plan::Gondola& gondola) {
-      if (op.patch.icon) setGondolaText(gondola, &plan::Gondola::icon, "icon", icon);
-      if (op.patch.label) setGondolaText(gondola, &plan::Gondola::label, "label", label);
+      if (op.patch.icon) setGondolaText(gondola, &plan::Gondola::icon, "icon", std::optional<std::string>(icon));
+      if (op.patch.label) setGondolaText(gondola, &plan::Gondola::label, "label", std::optional<std::string>(label));
     });
   }
 

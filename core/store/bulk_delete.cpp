@@ -39,7 +39,7 @@ class IdRecords {
   bool marked(std::uint32_t at) const { return bytes_[at + sizeof(std::uint32_t)] != 0; }
   void mark(std::uint32_t at) { bytes_[at + sizeof(std::uint32_t)] = 1; }
 
-  void fetch(std::uint32_t at) const { fetchIntoCache(bytes_.data() + at); }
+  [[gnu::always_inline]] void fetch(std::uint32_t at) const { fetchIntoCache(bytes_.data() + at); }
 
  private:
   static constexpr std::size_t HEADER = sizeof(std::uint32_t) + 1;
@@ -68,7 +68,7 @@ bool deleteProductsInOnePass(SnapshotDraft& draft, std::span<const StoreOp> run)
   const auto recordOf = [&](std::string_view id, std::uint64_t hash) {
     return byId.find(hash, [&](std::uint32_t at) { return ids.id(at) == id; });
   };
-  const auto fetchRecord = [&](std::uint32_t at) { ids.fetch(at); };
+  const auto fetchRecord = [&](std::uint32_t at) __attribute__((always_inline)) { ids.fetch(at); };
   lookUpInOrder(byId, hashes, [&](std::size_t i, std::uint64_t hash) {
     if (recordOf(runIds[i], hash) == nullptr) byId.insert(hash, ids.add(runIds[i]));
   });

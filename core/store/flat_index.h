@@ -17,20 +17,24 @@
 
 namespace lumaro::store {
 
+// The one hash of texts in the store: every index and lookup table hashes ids and keys with it.
 inline std::uint64_t textHash(std::string_view text) {
   const std::uint64_t hash = std::hash<std::string_view>{}(text);
   return hash == 0 ? 1 : hash;  // 0 stands for "no key" where callers need one
 }
 
-// Asks the processor to bring the memory at `address` into the caches. GCC 12
-// drops __builtin_prefetch in some inlined loops; it keeps the instruction.
-inline void fetchIntoCache(const void* address) {
-#if defined(__x86_64__) || defined(__i386__)
-  asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(address)));
-#else
-  __builtin_prefetch(address);
-#endif
-}
+// textHash for the standard unordered containers, with lookups by string_view.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const noexcept { return textHash(text); }
+};
+
+// Asks the processor to bring the memory at `address` into the caches, for
+// reading: a hint, so it never faults. GCC 12 counts a function whose only
+// work is a prefetch as one without effects and drops calls to it that it
+// has not inlined yet; so this and every helper and lambda that only
+// prefetches are always inlined.
+[[gnu::always_inline]] inline void fetchIntoCache(const void* address) { __builtin_prefetch(address, 0, 3); }
 
 // The slots of an open-addressing table for this many entries: a power of
 // two, at most half full.
@@ -71,7 +75,7 @@ class FlatIndex {
   // Asks the processor to fetch the slot a lookup of `hash` starts at: loops
   // over many keys call it a few keys ahead, so their lookups do not each wait
   // for memory once the table outgrows the caches.
-  void prefetch(std::uint64_t hash) const {
+  [[gnu::always_inline]] void prefetch(std::uint64_t hash) const {
     if (!slots_.empty()) fetchIntoCache(&slots_[keyOf(hash) & mask()]);
   }
 
@@ -80,7 +84,7 @@ class FlatIndex {
   // at most half full; `fetch` asks the processor for the key behind the
   // value.
   template <class Fetch>
-  void prefetchValue(std::uint64_t hash, Fetch fetch) const {
+  [[gnu::always_inline]] void prefetchValue(std::uint64_t hash, Fetch fetch) const {
     if (slots_.empty()) return;
     const std::uint32_t key = keyOf(hash);
     const std::size_t home = key & mask();

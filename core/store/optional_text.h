@@ -1,7 +1,12 @@
-// A text member that may be absent, in 16 bytes. Products and labels carry a
-// dozen such members each, most of them short or absent, and a store holds
-// tens of thousands of both: `std::optional<std::string>` takes 40 bytes per
-// member whether or not it holds anything. Texts of up to 14 bytes live inside
+// A text member that may be absent, in 16 bytes: the type of every optional
+// text member of the items a store holds in lists (products, labels,
+// departments, legacy templates). Products and labels carry a dozen such
+// members each, most of them short or absent, and a store holds tens of
+// thousands of both: `std::optional<std::string>` takes 40 bytes per member
+// whether or not it holds anything. The store's own members (its logo) and
+// the operations' fields and patches stay `std::optional<std::string>`: one
+// of each per store or per request, handed as they are to the programs that
+// build them. Texts of up to 14 bytes live inside
 // the value; longer ones in one allocation that copies share (the characters
 // never change once written), so copying a label or a product to change one
 // member allocates nothing for the others.

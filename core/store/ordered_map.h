@@ -4,12 +4,13 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "core/store/flat_index.h"
 
 namespace lumaro::store {
 
@@ -22,14 +23,14 @@ class InsertionOrderedMap {
   InsertionOrderedMap() = default;
 
   const Value* find(std::string_view key) const {
-    const auto found = index_.find(key);
-    return found == index_.end() ? nullptr : &entries_[found->second].second;
+    const std::uint32_t* position = positionOf(key);
+    return position == nullptr ? nullptr : &entries_[*position].second;
   }
   Value* find(std::string_view key) {
-    const auto found = index_.find(key);
-    return found == index_.end() ? nullptr : &entries_[found->second].second;
+    const std::uint32_t* position = positionOf(key);
+    return position == nullptr ? nullptr : &entries_[*position].second;
   }
-  bool contains(std::string_view key) const { return index_.find(key) != index_.end(); }
+  bool contains(std::string_view key) const { return positionOf(key) != nullptr; }
 
   // A new key goes last; an existing key keeps its place and takes the value.
   Value& insertOrAssign(std::string_view key, Value value) {
@@ -37,18 +38,18 @@ class InsertionOrderedMap {
       *existing = std::move(value);
       return *existing;
     }
-    index_.emplace(std::string(key), entries_.size());
+    index_.insert(textHash(key), static_cast<std::uint32_t>(entries_.size()));
     return entries_.emplace_back(std::string(key), std::move(value)).second;
   }
 
-  // Keeps the order of the others; linear in the size.
+  // Keeps the order of the others; linear in the size (the later entries move up, and are indexed afresh).
   bool erase(std::string_view key) {
-    const auto found = index_.find(key);
-    if (found == index_.end()) return false;
-    const std::size_t position = found->second;
-    index_.erase(found);
-    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(position));
-    for (std::size_t i = position; i < entries_.size(); ++i) index_.find(entries_[i].first)->second = i;
+    const std::uint32_t* found = positionOf(key);
+    if (found == nullptr) return false;
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(*found));
+    index_.clear();
+    index_.reserve(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i) index_.insert(textHash(entries_[i].first), static_cast<std::uint32_t>(i));
     return true;
   }
 
@@ -79,13 +80,12 @@ class InsertionOrderedMap {
   }
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
-  };
+  const std::uint32_t* positionOf(std::string_view key) const {
+    return index_.find(textHash(key), [&](std::uint32_t position) { return entries_[position].first == key; });
+  }
 
   std::vector<Entry> entries_;
-  std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> index_;
+  FlatIndex<std::uint32_t> index_;  // key hash -> position in entries_
 };
 
 }  // namespace lumaro::store

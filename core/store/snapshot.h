@@ -48,9 +48,9 @@ struct Product {
 // One department. Kept as stored: a known member whose stored value is not a
 // string stays in `extra` under its own name, with every unknown member.
 struct Reparto {
-  std::optional<std::string> id;  // "" is the department "Nessun reparto"
-  std::optional<std::string> label;
-  std::optional<std::string> icon;
+  OptionalText id;  // "" is the department "Nessun reparto"
+  OptionalText label;
+  OptionalText icon;
   boost::json::object extra;
 
   friend bool operator==(const Reparto&, const Reparto&) = default;
@@ -90,7 +90,7 @@ struct DeviceProfile {
 // A label template of the legacy list; members other than the four typed ones
 // are kept as stored in `extra`.
 struct EslTemplate {
-  std::optional<std::string> id;
+  OptionalText id;
   std::string name;
   std::int64_t externalTemplateId = DEFAULT_EXTERNAL_TEMPLATE_ID;
   std::string tagType;

@@ -29,12 +29,6 @@ namespace lumaro::store {
 // lower-cased in ASCII and in the accented Latin letters of U+00C0–U+00DE.
 std::string foldCase(std::string_view text);
 
-// Hashing that lets maps keyed by std::string be searched with a string_view.
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
-};
-
 class SnapshotDraft {
  public:
   // `base` must outlive the draft; it is never modified.

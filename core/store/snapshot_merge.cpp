@@ -64,14 +64,14 @@ void settleOrder(MergedRefs<Item>& merged, std::span<const Item> fresh) {
 // Asks the processor for an item and, a few items later, for its id's
 // characters: the passes below read every item of lists far larger than the
 // caches, where each would otherwise wait for memory twice.
-void fetchItem(const ProductPtr& product) {
+[[gnu::always_inline]] inline void fetchItem(const ProductPtr& product) {
   fetchIntoCache(product.get());
 }
-void fetchItem(const EslTag& tag) {
+[[gnu::always_inline]] inline void fetchItem(const EslTag& tag) {
   fetchIntoCache(&tag);
 }
 template <class Item>
-void fetchId(const Item& item) {
+[[gnu::always_inline]] inline void fetchId(const Item& item) {
   if (const auto id = idOf(item)) fetchIntoCache(id->data());
 }
 
@@ -88,25 +88,20 @@ std::vector<std::uint64_t> idHashes(std::span<const Item> items) {
 
 // True when no id comes twice (`hashes`: the items' id hashes): the list is
 // its own index, with no duplicate to fold. The table holds positions only,
-// half the memory of an index (on large stores, memory the system must
-// supply afresh costs more than the check); a candidate's hash is read back
-// from `hashes`.
+// and no index entries are built (on large stores, memory the system must
+// supply afresh costs more than the check).
 template <class Item>
 bool idsOnceEach(std::span<const Item> items, std::span<const std::uint64_t> hashes) {
-  const std::size_t capacity = tableCapacity(items.size());
-  const std::size_t mask = capacity - 1;
-  std::vector<std::uint32_t> slots(capacity);  // position + 1; 0: empty
-  constexpr std::size_t AHEAD = 8;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i + AHEAD < items.size()) fetchIntoCache(&slots[hashes[i + AHEAD] & mask]);
-    std::size_t at = hashes[i] & mask;
-    for (; slots[at] != 0; at = (at + 1) & mask) {
-      const std::size_t other = slots[at] - 1;
-      if (hashes[other] == hashes[i] && idOf(items[other]) == idOf(items[i])) return false;
-    }
-    slots[at] = static_cast<std::uint32_t>(i + 1);
-  }
-  return true;
+  FlatIndex<std::uint32_t> positions;
+  positions.reserve(items.size());
+  bool once = true;
+  lookUpInOrder(positions, hashes, [&](std::size_t i, std::uint64_t hash) {
+    if (!once) return;
+    const auto id = idOf(items[i]);
+    once = positions.find(hash, [&](std::uint32_t other) { return idOf(items[other]) == id; }) == nullptr;
+    positions.insert(hash, static_cast<std::uint32_t>(i));
+  });
+  return once;
 }
 
 // Where base, local and fresh list the same ids in the same order (both sides
@@ -126,7 +121,7 @@ std::optional<EditsInPlace> editsInPlace(std::span<const Item> base, std::span<c
   if (!localUnchanged && (base.size() != fresh.size() || local.size() != fresh.size())) return std::nullopt;
   constexpr std::size_t ID_AHEAD = 4;
   constexpr std::size_t ITEM_AHEAD = 2 * ID_AHEAD;
-  const auto fetchAt = [&](std::size_t i, auto fetch) {
+  const auto fetchAt = [&](std::size_t i, auto fetch) __attribute__((always_inline)) {
     if (i >= fresh.size()) return;
     fetch(fresh[i]);
     if (!localUnchanged) {
@@ -137,8 +132,8 @@ std::optional<EditsInPlace> editsInPlace(std::span<const Item> base, std::span<c
   EditsInPlace edits;
   edits.freshHashes.reserve(fresh.size());
   for (std::size_t i = 0; i < fresh.size(); ++i) {
-    fetchAt(i + ITEM_AHEAD, [](const Item& item) { fetchItem(item); });
-    fetchAt(i + ID_AHEAD, [](const Item& item) { fetchId(item); });
+    fetchAt(i + ITEM_AHEAD, [](const Item& item) __attribute__((always_inline)) { fetchItem(item); });
+    fetchAt(i + ID_AHEAD, [](const Item& item) __attribute__((always_inline)) { fetchId(item); });
     const auto id = idOf(fresh[i]);
     if (!id) return std::nullopt;
     edits.freshHashes.push_back(textHash(*id));

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <boost/json/parse.hpp>
+#include <algorithm>
+#include <random>
 #include <regex>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "core/store/default_repartos.h"
 #include "core/store/new_id.h"
@@ -179,6 +182,43 @@ TEST(InsertionOrderedMap, KeepsInsertionOrderThroughReplaceAndErase) {
   EXPECT_EQ(released.size(), 3u);
   EXPECT_TRUE(map.empty());
   EXPECT_FALSE(map.contains("a"));
+}
+
+// Random inserts, reassignments and erases against a plain list of pairs;
+// every key is then looked up, in the map and in a copy of it.
+TEST(InsertionOrderedMap, AgreesWithAPlainListThroughRandomChanges) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 30; ++round) {
+    InsertionOrderedMap<int> map;
+    std::vector<std::pair<std::string, int>> expected;
+    for (int step = 0; step < 300; ++step) {
+      const std::string key = "k" + std::to_string(random() % 40);
+      const auto at = std::find_if(expected.begin(), expected.end(), [&](const auto& e) { return e.first == key; });
+      if (random() % 3 == 0) {
+        ASSERT_EQ(map.erase(key), at != expected.end()) << key;
+        if (at != expected.end()) expected.erase(at);
+        continue;
+      }
+      const int value = static_cast<int>(random() % 1000);
+      map.insertOrAssign(key, value);
+      if (at != expected.end()) {
+        at->second = value;
+      } else {
+        expected.emplace_back(key, value);
+      }
+    }
+    const InsertionOrderedMap<int> copy = map;
+    const std::vector<std::pair<std::string, int>> seen(map.begin(), map.end());
+    ASSERT_EQ(seen, expected);
+    for (int k = 0; k < 40; ++k) {
+      const std::string key = "k" + std::to_string(k);
+      const auto at = std::find_if(expected.begin(), expected.end(), [&](const auto& e) { return e.first == key; });
+      for (const int* found : {std::as_const(map).find(key), copy.find(key)}) {
+        ASSERT_EQ(found != nullptr, at != expected.end()) << key;
+        if (found != nullptr) EXPECT_EQ(*found, at->second) << key;
+      }
+    }
+  }
 }
 
 // ---------------------------------------------------------------- snapshot equality
