@@ -13,7 +13,7 @@ ImportTable loadImportTable(const ImportFile& file, std::string_view bytes, cons
     if (isValidUtf8(bytes)) return parseCsvText(bytes, limits.table);
     return parseCsvText(decodeUtf8Text(bytes), limits.table);
   }
-  if (isXlsxFile(file)) return parseXlsxArrayBuffer(bytes, limits);
+  if (isXlsxFile(file)) return readXlsxTable(bytes, limits);
   throwUnsupportedFormat();
 }
 

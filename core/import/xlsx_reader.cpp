@@ -570,7 +570,7 @@ void readXlsxFirstSheet(std::string_view bytes, const XlsxLimits& limits,
   parsePart(package, resolvePartName(base, sheet->target), limits.maxSheetBytes, handler, limits);
 }
 
-ImportTable parseXlsxArrayBuffer(std::string_view bytes, const XlsxLimits& limits) {
+ImportTable readXlsxTable(std::string_view bytes, const XlsxLimits& limits) {
   ImportTable table;
   bool haveHeaders = false;
   std::vector<std::size_t> headerOfColumn;  // NO_HEADER for a skipped column

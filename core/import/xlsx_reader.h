@@ -30,6 +30,6 @@ void readXlsxFirstSheet(std::string_view bytes, const XlsxLimits& limits,
 // The import table of a workbook: the first row holding a value gives the
 // headers (cellToString; columns with an empty header are skipped); further
 // rows become records unless all their kept cells are empty. No sheet: an empty table.
-ImportTable parseXlsxArrayBuffer(std::string_view bytes, const XlsxLimits& limits = {});
+ImportTable readXlsxTable(std::string_view bytes, const XlsxLimits& limits = {});
 
 }  // namespace lumaro::import

@@ -46,7 +46,7 @@ struct WorkbookCase {
 class XlsxWorkbook : public ::testing::TestWithParam<WorkbookCase> {};
 
 TEST_P(XlsxWorkbook, ReadsTheFirstSheetAsATable) {
-  const ImportTable table = parseXlsxArrayBuffer(testing::makeXlsx(GetParam().fill, GetParam().inlineStrings));
+  const ImportTable table = readXlsxTable(testing::makeXlsx(GetParam().fill, GetParam().inlineStrings));
   EXPECT_EQ(table.headers(), GetParam().headers);
   EXPECT_EQ(recordsOf(table), GetParam().records);
 }
@@ -181,7 +181,7 @@ struct PackageCase {
 class XlsxPackage : public ::testing::TestWithParam<PackageCase> {};
 
 TEST_P(XlsxPackage, ReadsWhatOtherWritersProduce) {
-  const ImportTable table = parseXlsxArrayBuffer(GetParam().make());
+  const ImportTable table = readXlsxTable(GetParam().make());
   EXPECT_EQ(table.headers(), GetParam().headers);
   EXPECT_EQ(recordsOf(table), GetParam().records);
 }
@@ -323,14 +323,14 @@ class XlsxHostile : public ::testing::TestWithParam<HostileCase> {};
 TEST_P(XlsxHostile, EndsInTheUnreadableFileMessage) {
   const std::string bytes = GetParam().make();
   try {
-    parseXlsxArrayBuffer(bytes, GetParam().limits);
+    readXlsxTable(bytes, GetParam().limits);
     FAIL() << "read without complaint";
   } catch (const ImportError& error) {
     EXPECT_STREQ(error.what(), "Impossibile leggere il file");
   }
   // The limit under test is what stopped it, not some other fault of the file.
   if (GetParam().readsWith) {
-    EXPECT_NO_THROW(parseXlsxArrayBuffer(bytes, *GetParam().readsWith));
+    EXPECT_NO_THROW(readXlsxTable(bytes, *GetParam().readsWith));
   }
 }
 

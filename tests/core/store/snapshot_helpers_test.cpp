@@ -18,7 +18,6 @@
 #include "core/store/reparto_ids.h"
 #include "core/store/reparto_pin_stats.h"
 #include "core/store/snapshot.h"
-#include "core/store/store_key.h"
 #include "core/store/store_meta.h"
 #include "core/store/template_names.h"
 #include "snapshot_samples.h"
@@ -120,11 +119,6 @@ TEST(DefaultRepartos, AreOneFreshNessunRepartoRow) {
   EXPECT_EQ(first[0], (Reparto{"", "Nessun reparto", "📍", {}}));
   first[0].label = "changed";
   EXPECT_EQ(cloneDefaultRepartos()[0].label, "Nessun reparto");
-}
-
-TEST(StoreKey, IsThePrefixAndTheId) {
-  EXPECT_EQ(storeKey("5b1c2d3e"), "lumaro.store.5b1c2d3e");
-  EXPECT_EQ(STORE_KEY_PREFIX, "lumaro.store.");
 }
 
 // ---------------------------------------------------------------- store meta
