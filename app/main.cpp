@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
   QNetworkAccessManager network;
   service::AppLog appLog;
   service::KeychainSecretStore secrets(fromView(build::APP_IDENTIFIER));
-  service::ApiTokenStore tokens(secrets, [&appLog](const QString& notice) { appLog.append(notice, "info"); });
+  service::ApiTokenStore tokens(secrets, [&appLog](const QString& notice) { appLog.append(notice); });
   service::ApiClient api(network, options.apiBase, tokens);
   QSettings settingsFile;
   service::QSettingsLocalSettings settings(settingsFile);

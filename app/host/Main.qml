@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Lumaro.Account
@@ -45,28 +46,31 @@ ApplicationWindow {
         message: "Accesso in corso…"
     }
 
-    Loader {
-        anchors.fill: parent
-        active: !window.account.bootstrapping && !window.account.isAuthenticated
-        sourceComponent: SignInScreen { account: window.account }
+    // Each screen below is made while its condition holds and dropped when it
+    // ends: a repeater of one or none, whose delegate sees this window.
+    Repeater {
+        model: !window.account.bootstrapping && !window.account.isAuthenticated ? 1 : 0
+        delegate: SignInScreen {
+            anchors.fill: parent
+            account: window.account
+        }
     }
 
-    Loader {
-        id: hub
-        anchors.fill: parent
-        active: !window.account.bootstrapping && window.account.isAuthenticated
-        visible: !(window.phoneLayout && window.account.storeOpen)
-        sourceComponent: HubView {
+    Repeater {
+        model: !window.account.bootstrapping && window.account.isAuthenticated ? 1 : 0
+        delegate: HubView {
+            anchors.fill: parent
+            visible: !(window.phoneLayout && window.account.storeOpen)
             account: window.account
             reducedMotion: window.reducedMotion
         }
     }
 
     // The desktop layout: the store's window over the Hub.
-    Loader {
-        anchors.fill: parent
-        active: window.account.isAuthenticated && !window.phoneLayout && window.storeSessions.provider !== null
-        sourceComponent: StoreFrame {
+    Repeater {
+        model: window.account.isAuthenticated && !window.phoneLayout && window.storeSessions.provider !== null ? 1 : 0
+        delegate: StoreFrame {
+            anchors.fill: parent
             sessions: window.storeSessions
             account: window.account
             reducedMotion: window.reducedMotion
@@ -74,10 +78,10 @@ ApplicationWindow {
     }
 
     // The phone layout: the store alone, without a frame.
-    Loader {
-        anchors.fill: parent
-        active: window.account.isAuthenticated && window.phoneLayout && window.storeSessions.provider !== null
-        sourceComponent: StoreSession {
+    Repeater {
+        model: window.account.isAuthenticated && window.phoneLayout && window.storeSessions.provider !== null ? 1 : 0
+        delegate: StoreSession {
+            anchors.fill: parent
             provider: window.storeSessions.provider
             sessions: window.storeSessions
             account: window.account

@@ -30,7 +30,8 @@ ColumnLayout {
                 anchors.centerIn: parent
                 width: parent.width * 0.6
                 height: width
-                sourceSize: Qt.size(width * 2, height * 2)
+                sourceSize.width: width * 2
+                sourceSize.height: height * 2
                 source: "icons/" + statRow.icon + ".svg"
             }
         }

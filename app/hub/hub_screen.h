@@ -31,7 +31,7 @@ class HubScreen : public QObject {
   // False while a store is open or closing over the Hub: no input, hidden
   // from assistive technology.
   Q_PROPERTY(bool interactive READ interactive NOTIFY storeSessionChanged)
-  Q_PROPERTY(HubStatsModel* stats READ stats CONSTANT)
+  Q_PROPERTY(lumaro::hubview::HubStatsModel* stats READ stats CONSTANT)
 
  public:
   explicit HubScreen(QObject* parent = nullptr);

@@ -331,7 +331,7 @@ void AccountState::enterStore(const QString& storeId) {
 }
 
 QCoro::Task<void> AccountState::exitStore(bool discard) {
-  if (discard) log_.append("Uscita forzata: modifiche non salvate scartate", "info");
+  if (discard) log_.append("Uscita forzata: modifiche non salvate scartate");
   setStoreSession(std::nullopt);
   setStoreDisplay({}, {});
   setStoreClosing(false);

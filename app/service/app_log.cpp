@@ -2,7 +2,7 @@
 
 namespace lumaro::service {
 
-void AppLog::append(const QString& msg, const QString& level) {
+void AppLog::append(const QString& msg, LogLevel level) {
   if (entries_.size() >= MAX_ENTRIES) entries_.remove(0, entries_.size() - (MAX_ENTRIES - 1));
   entries_.append(AppLogEntry{QString::number(nextId_++), clock_(), msg, level});
   notify();

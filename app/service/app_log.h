@@ -11,11 +11,13 @@
 
 namespace lumaro::service {
 
+enum class LogLevel { info, ok, error };
+
 struct AppLogEntry {
   QString id;  // decimal, from "1"
   QDateTime ts;
   QString msg;
-  QString level;  // "info", "ok" or "err"
+  LogLevel level;
 };
 
 class AppLog {
@@ -26,7 +28,7 @@ class AppLog {
 
   explicit AppLog(Clock clock = [] { return QDateTime::currentDateTimeUtc(); }) : clock_(std::move(clock)) {}
 
-  void append(const QString& msg, const QString& level = QStringLiteral("info"));
+  void append(const QString& msg, LogLevel level = LogLevel::info);
   const QList<AppLogEntry>& entries() const { return entries_; }
   // The returned function unsubscribes.
   std::function<void()> subscribe(Listener listener);

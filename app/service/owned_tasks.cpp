@@ -25,8 +25,7 @@ QCoro::Task<void> OwnedTasks::watch(std::shared_ptr<Registry> registry, std::uin
   } catch (...) {
     failure = QStringLiteral("errore sconosciuto");
   }
-  if (!failure.isNull() && registry->log)
-    registry->log->append(label + ": " + failure, QStringLiteral("err"));
+  if (!failure.isNull() && registry->log) registry->log->append(label + ": " + failure, LogLevel::error);
   // Drops this coroutine's own handle: its frame is freed when it returns.
   registry->watchers.erase(id);
 }

@@ -1,8 +1,8 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import Lumaro.Host
 import Lumaro.Store
+import Lumaro.Views
 
 // A short notice that another device or the integration changed the store.
 // It stays visible, inert, while it fades out.
@@ -42,12 +42,11 @@ Rectangle {
         Label {
             Layout.fillWidth: true
             text: notice.shownText
-            color: "#ffffff"
+            color: Theme.noticeInk
             wrapMode: Text.Wrap
         }
-        Button {
+        AppButton {
             text: "Ok"
-            Accessible.name: text
             onClicked: notice.provider.dismissNotice()
         }
     }

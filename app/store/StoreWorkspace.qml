@@ -1,8 +1,9 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import Lumaro.Host
+import Lumaro.Account
 import Lumaro.Store
+import Lumaro.Views
 
 // The open store's workspace: the top bar's left group (back, identity, save
 // state) and the store's catalogue size.
@@ -10,7 +11,7 @@ Rectangle {
     id: workspace
 
     required property StoreDataProvider provider
-    required property QtObject account
+    required property AccountView account
     readonly property bool compact: width <= 1180 || height <= 900
 
     color: Theme.cardBackground
@@ -24,25 +25,27 @@ Rectangle {
         }
         spacing: 10
 
-        Button {
+        AppButton {
             text: "Torna al hub"
-            Accessible.name: text
             onClicked: workspace.account.requestExit()
         }
         AbstractButton {
             id: identity
             Accessible.role: Accessible.Button
             Accessible.name: "Impostazioni " + workspace.provider.storeDisplayName
-            implicitWidth: identityRow.implicitWidth + 16
-            implicitHeight: identityRow.implicitHeight + 8
-            background: Rectangle { radius: 10; color: identity.hovered ? "#f0eee8" : "transparent" }
+            leftPadding: 8
+            rightPadding: 8
+            topPadding: 4
+            bottomPadding: 4
+            implicitWidth: implicitContentWidth + leftPadding + rightPadding
+            implicitHeight: implicitContentHeight + topPadding + bottomPadding
+            background: Rectangle { radius: 10; color: identity.hovered ? Theme.controlHovered : "transparent" }
             contentItem: RowLayout {
-                id: identityRow
                 spacing: 8
                 Rectangle {
                     Layout.preferredWidth: 32; Layout.preferredHeight: 32
                     radius: 8
-                    color: "#eef2f7"
+                    color: Theme.pictureBackground
                     clip: true
                     Image {
                         anchors.fill: parent

@@ -53,7 +53,7 @@ QCoro::Task<LeaveStoreFlow::Outcome> LeaveStoreFlow::run() {
 
   log_.append(QStringLiteral("Salvataggio finale fallito: ") +
                   (failure.isEmpty() ? QStringLiteral("errore sconosciuto") : failure),
-              QStringLiteral("err"));
+              service::LogLevel::error);
   setStage(Stage::Asking);
   auto asking = prompt_.confirm(failedSaveQuestion(failure));
   const bool leaveAnyway = co_await std::move(asking);

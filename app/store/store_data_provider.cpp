@@ -22,9 +22,7 @@ namespace ev = store::session;
 using store::SaveStatus;
 using store::StoreSnapshot;
 
-const QString INFO = QStringLiteral("info");
-const QString OK = QStringLiteral("ok");
-const QString ERR = QStringLiteral("err");
+using service::LogLevel;
 constexpr char LOADING_STORE[] = "Caricamento negozio…";
 
 QString fromStd(std::string_view text) {
@@ -35,13 +33,13 @@ QString messageOf(const std::exception& error) { return QString::fromUtf8(error.
 
 QString orDefault(const QString& text, const QString& fallback) { return text.isEmpty() ? fallback : text; }
 
-QString levelText(ev::LogLevel level) {
+LogLevel appLevel(ev::LogLevel level) {
   switch (level) {
-    case ev::LogLevel::info: return INFO;
-    case ev::LogLevel::ok: return OK;
-    case ev::LogLevel::error: return ERR;
+    case ev::LogLevel::info: return LogLevel::info;
+    case ev::LogLevel::ok: return LogLevel::ok;
+    case ev::LogLevel::error: return LogLevel::error;
   }
-  return INFO;
+  return LogLevel::info;
 }
 
 // The action that waits on these effects fails when the session says so.
@@ -118,7 +116,7 @@ void StoreDataProvider::run(const store::SessionEffect& effect) {
   } else if (std::holds_alternative<ev::ReportSaved>(effect)) {
     tellAccountStoreName();
   } else if (const auto* log = std::get_if<ev::Log>(&effect)) {
-    log_.append(fromStd(log->text), levelText(log->level));
+    log_.append(fromStd(log->text), appLevel(log->level));
   } else if (const auto* last = std::get_if<ev::SaveOnClose>(&effect)) {
     lasting_.start(saveOnClose(api_, storeId_, last->snapshot, last->revision),
                    QStringLiteral("Salvataggio in chiusura fallito"));
@@ -284,7 +282,7 @@ QCoro::Task<void> StoreDataProvider::load() {
         revision = saved.snapshotRevision;
       } catch (const std::exception& error) {
         if (!self) co_return;
-        log_.append("Hydrate save skipped: " + messageOf(error), ERR);
+        log_.append("Hydrate save skipped: " + messageOf(error), LogLevel::error);
       }
       if (generation != loadGeneration_) co_return;
     }
@@ -299,7 +297,7 @@ QCoro::Task<void> StoreDataProvider::load() {
   } catch (const std::exception& error) {
     if (!self || generation != loadGeneration_) co_return;
     const QString message = orDefault(messageOf(error), QStringLiteral("Impossibile caricare il negozio"));
-    log_.append("Boot fallito: " + message, ERR);
+    log_.append("Boot fallito: " + message, LogLevel::error);
     setBoot(BootState::Failed, {}, message);
     if (variant_ == LoadingVariant::frame) emit unlockFrameRequested();
     co_return;
@@ -524,13 +522,14 @@ QCoro::Task<void> StoreDataProvider::refreshPriceReview() {
     integrationPriceReview_ = std::move(review);
     emit integrationPriceReviewChanged();
     if (integrationPriceReview_) {
-      log_.append("Prezzi integrazione in revisione (" +
-                      QString::number(integrationPriceReview_->items.size()) + ")",
-                  INFO);
+      log_.append(
+          "Prezzi integrazione in revisione (" + QString::number(integrationPriceReview_->items.size()) + ")",
+          LogLevel::info);
     }
   } catch (const std::exception& error) {
     if (!self) co_return;
-    log_.append("Review prezzi integrazione: " + orDefault(messageOf(error), QStringLiteral("errore")), ERR);
+    log_.append("Review prezzi integrazione: " + orDefault(messageOf(error), QStringLiteral("errore")),
+                LogLevel::error);
   }
 }
 
@@ -549,7 +548,7 @@ QCoro::Task<void> StoreDataProvider::approveIntegrationPriceReview(std::vector<p
   if (!self) co_return;
   log_.append(items.size() == 1 ? QStringLiteral("1 prezzo integrazione salvato")
                                 : QString::number(items.size()) + " prezzi integrazione salvati",
-              OK);
+              LogLevel::ok);
 }
 
 QCoro::Task<void> StoreDataProvider::rejectIntegrationPriceReview() {
@@ -559,7 +558,7 @@ QCoro::Task<void> StoreDataProvider::rejectIntegrationPriceReview() {
   co_await std::move(rejecting);
   if (!self) co_return;
   dismissIntegrationPriceReview();
-  log_.append(QStringLiteral("Revisione prezzi integrazione scartata"), INFO);
+  log_.append(QStringLiteral("Revisione prezzi integrazione scartata"), LogLevel::info);
 }
 
 void StoreDataProvider::dismissIntegrationPriceReview() {

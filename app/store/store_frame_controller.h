@@ -17,8 +17,8 @@ class StoreDataProvider;
 class StoreFrameController : public QObject {
   Q_OBJECT
   QML_ELEMENT
-  Q_PROPERTY(StoreDataProvider* provider READ provider WRITE setProvider NOTIFY providerChanged)
-  Q_PROPERTY(LeaveStoreFlow* leaveFlow READ leaveFlow WRITE setLeaveFlow NOTIFY leaveFlowChanged)
+  Q_PROPERTY(lumaro::storedata::StoreDataProvider* provider READ provider WRITE setProvider NOTIFY providerChanged)
+  Q_PROPERTY(lumaro::storedata::LeaveStoreFlow* leaveFlow READ leaveFlow WRITE setLeaveFlow NOTIFY leaveFlowChanged)
   Q_PROPERTY(bool reducedMotion READ reducedMotion WRITE setReducedMotion NOTIFY reducedMotionChanged)
   Q_PROPERTY(State state READ state NOTIFY stateChanged)
   Q_PROPERTY(bool frameReady READ frameReady NOTIFY stateChanged)

@@ -83,7 +83,7 @@ QCoro::Task<void> StoreLiveSync::holdStream(std::shared_ptr<service::CancelToken
       failures = 0;  // the service closed the stream in order: open it again at once
       continue;
     }
-    if (failures == 0) log_.append(QStringLiteral("Canale live: riconnessione…"), QStringLiteral("info"));
+    if (failures == 0) log_.append(QStringLiteral("Canale live: riconnessione…"), service::LogLevel::info);
     const auto delay = static_cast<int>(store::reconnectDelayMs(failures));
     ++failures;
     auto waiting = waitOrCancel(delay, *cancel);
@@ -120,19 +120,19 @@ QCoro::Task<void> StoreLiveSync::handleIntegrationEvent(protocol::StoreLiveEvent
   const QString revision = fromStd(event.revision);
   if (host_.hasUnsavedEdits()) {
     log_.append("Negozio aggiornato da integrazione (rev " + revision + "); modifiche locali non salvate",
-                QStringLiteral("info"));
+                service::LogLevel::info);
   } else {
     try {
       auto reloading = host_.reloadFromService();
       const auto reloaded = co_await std::move(reloading);
       if (!self) co_return;
       log_.append("Sync integrazione rev " + fromStd(reloaded.revision.value_or(event.revision)),
-                  QStringLiteral("ok"));
+                  service::LogLevel::ok);
     } catch (const std::exception& error) {
       if (!self) co_return;
       log_.append(isInvalidSnapshot(error) ? QStringLiteral("Sync integrazione: snapshot non valido")
                                            : "Sync integrazione fallito: " + failureText(error),
-                  QStringLiteral("err"));
+                  service::LogLevel::error);
     }
   }
   auto refreshing = host_.refreshPriceReview();
@@ -145,8 +145,9 @@ QCoro::Task<void> StoreLiveSync::handleRemoteEvent(protocol::StoreLiveEvent even
   syncing_ = true;
   const QString revision = fromStd(event.revision);
   if (host_.hasUnsavedEdits()) {
-    log_.append("Negozio aggiornato da un altro dispositivo (rev " + revision + "); modifiche locali non salvate",
-                QStringLiteral("info"));
+    log_.append(
+        "Negozio aggiornato da un altro dispositivo (rev " + revision + "); modifiche locali non salvate",
+        service::LogLevel::info);
     showNotice(QStringLiteral("Negozio aggiornato da un altro dispositivo. Salva o scarta le modifiche locali."));
     syncing_ = false;
     co_return;
@@ -156,12 +157,13 @@ QCoro::Task<void> StoreLiveSync::handleRemoteEvent(protocol::StoreLiveEvent even
     const auto reloaded = co_await std::move(reloading);
     if (!self) co_return;
     showNotice(fromStd(store::toastMessageFor(event, reloaded.snapshot)));
-    log_.append("Sync remoto rev " + fromStd(reloaded.revision.value_or(event.revision)), QStringLiteral("ok"));
+    log_.append("Sync remoto rev " + fromStd(reloaded.revision.value_or(event.revision)),
+                service::LogLevel::ok);
   } catch (const std::exception& error) {
     if (!self) co_return;
     log_.append(isInvalidSnapshot(error) ? QStringLiteral("Sync remoto: snapshot non valido")
                                          : "Sync remoto fallito: " + failureText(error),
-                QStringLiteral("err"));
+                service::LogLevel::error);
   }
   syncing_ = false;
 }

@@ -47,7 +47,8 @@ void StoreSessionController::reportViewErrors(const QList<QQmlError>& errors) {
 }
 
 void StoreSessionController::failView(const QString& message, const QString& where) {
-  for (const auto& line : viewFailureLogLines(message, where)) services_.log.append(line, QStringLiteral("err"));
+  for (const auto& line : viewFailureLogLines(message, where))
+    services_.log.append(line, service::LogLevel::error);
   setViewFailure(viewFailureText(message));
 }
 

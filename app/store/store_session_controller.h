@@ -22,8 +22,8 @@ class StoreSessionController : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the program at start-up")
-  Q_PROPERTY(StoreDataProvider* provider READ provider NOTIFY providerChanged)
-  Q_PROPERTY(LeaveStoreFlow* leaveFlow READ leaveFlow NOTIFY providerChanged)
+  Q_PROPERTY(lumaro::storedata::StoreDataProvider* provider READ provider NOTIFY providerChanged)
+  Q_PROPERTY(lumaro::storedata::LeaveStoreFlow* leaveFlow READ leaveFlow NOTIFY providerChanged)
   // The leave flow's question, for the window's dialog.
   Q_PROPERTY(lumaro::views::ConfirmPrompt* prompt READ prompt CONSTANT)
   Q_PROPERTY(double windowWidth READ windowWidth WRITE setWindowWidth NOTIFY windowWidthChanged)

@@ -15,6 +15,10 @@ QtObject {
     readonly property color accentInk: "#ffffff"
     readonly property color control: "#efece5"
     readonly property color controlPressed: "#e3e0d8"
+    readonly property color controlHovered: "#f0eee8"
+    readonly property color pictureBackground: "#eef2f7"
+    // Light text on a dark notice.
+    readonly property color noticeInk: "#ffffff"
     readonly property color error: "#b3261e"
     readonly property color scrim: "#66000000"
 

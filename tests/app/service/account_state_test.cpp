@@ -35,7 +35,7 @@ class AccountStateTest : public ::testing::Test {
   testing::ScriptedHttpResponder responder;
   testing::FakeSecretStore secrets;
   AppLog log;
-  ApiTokenStore tokens{secrets, [this](const QString& notice) { log.append(notice, "err"); }};
+  ApiTokenStore tokens{secrets, [this](const QString& notice) { log.append(notice, LogLevel::error); }};
   QNetworkAccessManager network;
   ApiClient api{network, QUrl(responder.baseUrl().toString() + "/api"), tokens};
   QTemporaryDir dir;
@@ -290,13 +290,14 @@ TEST_F(AccountStateTest, AppLogKeepsTheNewest200AndIdsKeepCounting) {
   EXPECT_EQ(log.entries().size(), 200);
   EXPECT_EQ(log.entries().first().id, "2");
   EXPECT_EQ(log.entries().last().id, "201");
-  EXPECT_EQ(log.entries().last().level, "info");
+  EXPECT_EQ(log.entries().last().level, LogLevel::info);
   EXPECT_EQ(seen.size(), 200);
   log.clear();
   EXPECT_TRUE(seen.isEmpty());
   unsubscribe();
-  log.append("dopo", "ok");
+  log.append("dopo", LogLevel::ok);
   EXPECT_EQ(log.entries().first().id, "202");
+  EXPECT_EQ(log.entries().first().level, LogLevel::ok);
   EXPECT_TRUE(seen.isEmpty());
 }
 

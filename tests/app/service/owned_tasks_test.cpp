@@ -31,9 +31,15 @@ struct Gate {
   void open() { timer.start(0); }
 };
 
+// The entries as "err <message>", "ok <message>" or "info <message>".
 QStringList messages(const AppLog& log) {
   QStringList out;
-  for (const auto& entry : log.entries()) out << entry.level + " " + entry.msg;
+  for (const auto& entry : log.entries()) {
+    const char* level = entry.level == LogLevel::error ? "err "
+                        : entry.level == LogLevel::ok  ? "ok "
+                                                       : "info ";
+    out << level + entry.msg;
+  }
   return out;
 }
 

@@ -274,7 +274,8 @@ TEST_P(LeaveStoreLayoutTest, AFailedFinalSaveAsksAndTheUserStaysOrLeavesWithoutS
   EXPECT_TRUE(question.endsWith("\n\nOK = esci comunque (perdi le modifiche non salvate)\n"
                                 "Annulla = resta nel negozio e riprova"));
   EXPECT_TRUE(std::any_of(program.log.entries().begin(), program.log.entries().end(), [](const auto& e) {
-    return e.msg.startsWith("Salvataggio finale fallito: Salvataggio negozio non riuscito: ") && e.level == "err";
+    return e.msg.startsWith("Salvataggio finale fallito: Salvataggio negozio non riuscito: ") &&
+           e.level == service::LogLevel::error;
   }));
   if (c.frame) EXPECT_EQ(frame.state(), StoreFrameController::State::Open);  // no fade-out while asking
 
