@@ -24,12 +24,12 @@ void* allocateLargeBlock(std::size_t bytes) {
   // Map one huge page more and trim it, so that the block starts on a huge-page boundary.
   void* mapped = ::mmap(nullptr, size + HUGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) return nullptr;
+  // Offsets from the mapping, not integers turned back into pointers.
   const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-  const std::uintptr_t aligned = (start + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
-  if (aligned > start) ::munmap(mapped, aligned - start);
-  const std::uintptr_t end = start + size + HUGE_PAGE;
-  if (end > aligned + size) ::munmap(reinterpret_cast<void*>(aligned + size), end - aligned - size);
-  void* block = reinterpret_cast<void*>(aligned);
+  const std::size_t lead = (HUGE_PAGE - start % HUGE_PAGE) % HUGE_PAGE;
+  char* const block = static_cast<char*>(mapped) + lead;
+  if (lead > 0) ::munmap(mapped, lead);
+  if (HUGE_PAGE > lead) ::munmap(block + size, HUGE_PAGE - lead);
   ::madvise(block, size, MADV_HUGEPAGE);  // a hint: without huge pages the block still works
   return block;
 }
