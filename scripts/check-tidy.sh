@@ -8,9 +8,10 @@ build=$(cd "${1:-$root/build/release}" && pwd)
 
 # Every .cpp under core/ and app/ that the build compiles, the program's entry
 # point included; the generated sources (moc, QML registrations, resources)
-# live in the build tree and are not ours to tidy.
+# live in the build tree and are not ours to tidy. run-clang-tidy takes its
+# arguments as patterns, hence each path escaped and anchored.
 mapfile -t units < <(python3 - "$build/compile_commands.json" "$root" <<'PY'
-import json, os, sys
+import json, os, re, sys
 root = sys.argv[2]
 seen = set()
 for entry in json.load(open(sys.argv[1])):
@@ -18,7 +19,7 @@ for entry in json.load(open(sys.argv[1])):
     rel = os.path.relpath(path, root)
     if rel.split(os.sep)[0] in ("core", "app") and path not in seen:
         seen.add(path)
-        print(path)
+        print("^" + re.escape(path) + "$")
 PY
 )
 [ ${#units[@]} -gt 0 ] || { echo "no core/ or app/ sources in $build/compile_commands.json" >&2; exit 1; }
