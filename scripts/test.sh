@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds (Release) and runs every test. The last
-# lines are ctest's summary; the exit status is non-zero on any failure.
+# Installs what is missing, builds (Release), runs clang-tidy over core/ and
+# app/ and runs every test. The last lines are ctest's summary; the exit
+# status is non-zero on any failure.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/ensure-packages.sh"
@@ -16,5 +17,6 @@ cmake --build "$root/build/core-only"
 # Everything, with the GUI tests under Xvfb (Mesa llvmpipe).
 cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -Wno-dev --log-level=WARNING
 cmake --build "$root/build/release"
+"$root/scripts/check-tidy.sh" "$root/build/release"
 cd "$root/build/release"
 exec xvfb-run -a -s "-screen 0 1280x800x24" ctest --output-on-failure -j2

@@ -13,7 +13,7 @@
 
 namespace lumaro::host {
 
-inline constexpr std::size_t CONTEXT_THREAD_STACK_BYTES = 8 * 1024 * 1024;
+inline constexpr std::size_t CONTEXT_THREAD_STACK_BYTES = std::size_t{8} << 20;
 
 inline constexpr char FATAL_THREAD_CREATION[] = "unable to create thread with 8MiB stack";
 inline constexpr char FATAL_CONTEXT_CREATION[] = "the generated context failed during creation";

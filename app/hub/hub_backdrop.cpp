@@ -21,7 +21,7 @@ constexpr Ellipse VIGNETTE_SHAPE{0.28, 0.48, 0.78, 0.72};
 
 QColor vignetteAt(double strength) {
   QColor color("#022a72");
-  color.setAlphaF(strength);
+  color.setAlphaF(static_cast<float>(strength));
   return color;
 }
 

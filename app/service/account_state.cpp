@@ -13,7 +13,7 @@ namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-QString messageOf(std::exception_ptr failure, const QString& fallback) {
+QString messageOf(const std::exception_ptr& failure, const QString& fallback) {
   try {
     std::rethrow_exception(failure);
   } catch (const std::exception& error) {

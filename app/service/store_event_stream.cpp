@@ -15,7 +15,7 @@ namespace {
 
 // An error answer is read only this far: its text becomes a message, and a
 // misbehaving service must not make the program hold an endless body.
-constexpr qsizetype MAX_ERROR_TEXT = 64 * 1024;
+constexpr qsizetype MAX_ERROR_TEXT = qsizetype{64} * 1024;
 
 // The reply may finish inside its own abort(), which still uses it after
 // the coroutine resumed and ended: it is deleted from the event loop instead.
@@ -44,7 +44,7 @@ QCoro::Task<void> openStoreEvents(ApiClient& api, QNetworkAccessManager& network
   if (token) request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
   if (cancel.isCancelled()) co_return;
 
-  protocol::StoreEventStreamParser parser(std::move(isKnownKind), [&onEvent, &cancel](protocol::StoreLiveEvent event) {
+  protocol::StoreEventStreamParser parser(std::move(isKnownKind), [&onEvent, &cancel](const protocol::StoreLiveEvent& event) {
     if (cancel.isCancelled()) return;
     // The handler runs inside the network's signal: nothing may escape it.
     try {

@@ -153,7 +153,7 @@ QString StoreDataProvider::productCountText() const {
 }
 
 QString StoreDataProvider::storeDisplayName() const {
-  const QString name = session_.snapshot ? fromStd(session_.snapshot->storeName).trimmed() : QString();
+  QString name = session_.snapshot ? fromStd(session_.snapshot->storeName).trimmed() : QString();
   if (!name.isEmpty()) return name;
   return orDefault(account_.storeName().trimmed(), fromStd(store::DEFAULT_STORE_NAME));
 }
@@ -569,7 +569,7 @@ void StoreDataProvider::dismissIntegrationPriceReview() {
 
 // ---- actions ----------------------------------------------------------------------------------
 
-QCoro::Task<boost::json::array> StoreDataProvider::updatePlan(plan::StorePlan plan) {
+QCoro::Task<boost::json::array> StoreDataProvider::updatePlan(const plan::StorePlan& plan) {
   auto normalized = std::make_shared<const plan::StorePlan>(plan::normalizePlan(plan));
   return commitOps({store::ops::ReplacePlan{std::move(normalized)}});
 }
@@ -582,7 +582,8 @@ QCoro::Task<boost::json::array> StoreDataProvider::updateStoreInfo(store::StoreI
   co_return applied;
 }
 
-QCoro::Task<boost::json::array> StoreDataProvider::addReparto(std::string label, std::string icon) {
+QCoro::Task<boost::json::array> StoreDataProvider::addReparto(const std::string& label,
+                                                              const std::string& icon) {
   const auto& current = session_.snapshot;
   const auto* repartos = current && current->repartos ? current->repartos.get() : nullptr;
   const auto reparto = store::newReparto(label, icon, repartos ? std::span(*repartos) : std::span<const store::Reparto>(),
@@ -590,36 +591,41 @@ QCoro::Task<boost::json::array> StoreDataProvider::addReparto(std::string label,
   return commitOps(store::addRepartoOps(reparto));
 }
 
-QCoro::Task<boost::json::array> StoreDataProvider::updateReparto(std::string repartoId, store::RepartoPatch patch) {
+QCoro::Task<boost::json::array> StoreDataProvider::updateReparto(const std::string& repartoId,
+                                                                 const store::RepartoPatch& patch) {
   return commitOps(store::updateRepartoOps(repartoId, patch));
 }
 
-QCoro::Task<boost::json::array> StoreDataProvider::deleteReparto(std::string repartoId) {
+QCoro::Task<boost::json::array> StoreDataProvider::deleteReparto(const std::string& repartoId) {
   return commitOps(store::deleteRepartoOps(repartoId));
 }
 
-QCoro::Task<boost::json::array> StoreDataProvider::addProduct(std::string repartoId, store::Product product) {
+QCoro::Task<boost::json::array> StoreDataProvider::addProduct(const std::string& repartoId,
+                                                              const store::Product& product) {
   return commitOps(store::addProductOps(repartoId, product));
 }
 
-QCoro::Task<boost::json::array> StoreDataProvider::updateProduct(std::string repartoId, std::string productId,
+QCoro::Task<boost::json::array> StoreDataProvider::updateProduct(const std::string& repartoId,
+                                                                 const std::string& productId,
                                                                  store::ProductPatch patch) {
   return commitOps(store::updateProductOps(repartoId, productId, std::move(patch)));
 }
 
-QCoro::Task<boost::json::array> StoreDataProvider::commitProductPrice(std::string repartoId, std::string productId,
+QCoro::Task<boost::json::array> StoreDataProvider::commitProductPrice(const std::string& repartoId,
+                                                                      const std::string& productId,
                                                                       std::string price) {
   store::ProductPatch patch{{"price", price}, {"priceOriginal", price}};
   return commitOps(store::updateProductOps(repartoId, productId, std::move(patch)));
 }
 
-QCoro::Task<boost::json::array> StoreDataProvider::moveProductToReparto(std::string fromRepartoId,
-                                                                        std::string productId,
-                                                                        std::string toRepartoId) {
+QCoro::Task<boost::json::array> StoreDataProvider::moveProductToReparto(const std::string& fromRepartoId,
+                                                                        const std::string& productId,
+                                                                        const std::string& toRepartoId) {
   return commitOps(store::moveProductOps(fromRepartoId, productId, toRepartoId));
 }
 
-QCoro::Task<boost::json::array> StoreDataProvider::deleteProduct(std::string repartoId, std::string productId) {
+QCoro::Task<boost::json::array> StoreDataProvider::deleteProduct(const std::string& repartoId,
+                                                                 const std::string& productId) {
   return commitOps(store::deleteProductOps(repartoId, productId));
 }
 

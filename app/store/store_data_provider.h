@@ -173,18 +173,21 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
   void commitLocalEdit(store::StoreSnapshot next);
 
   // ---- actions sent as batches ----
-  QCoro::Task<boost::json::array> updatePlan(plan::StorePlan plan);
+  QCoro::Task<boost::json::array> updatePlan(const plan::StorePlan& plan);
   QCoro::Task<boost::json::array> updateStoreInfo(store::StoreInfoPatch patch);
-  QCoro::Task<boost::json::array> addReparto(std::string label, std::string icon);
-  QCoro::Task<boost::json::array> updateReparto(std::string repartoId, store::RepartoPatch patch);
-  QCoro::Task<boost::json::array> deleteReparto(std::string repartoId);
-  QCoro::Task<boost::json::array> addProduct(std::string repartoId, store::Product product);
-  QCoro::Task<boost::json::array> updateProduct(std::string repartoId, std::string productId,
+  QCoro::Task<boost::json::array> addReparto(const std::string& label, const std::string& icon);
+  QCoro::Task<boost::json::array> updateReparto(const std::string& repartoId,
+                                                const store::RepartoPatch& patch);
+  QCoro::Task<boost::json::array> deleteReparto(const std::string& repartoId);
+  QCoro::Task<boost::json::array> addProduct(const std::string& repartoId, const store::Product& product);
+  QCoro::Task<boost::json::array> updateProduct(const std::string& repartoId, const std::string& productId,
                                                 store::ProductPatch patch);
-  QCoro::Task<boost::json::array> commitProductPrice(std::string repartoId, std::string productId, std::string price);
-  QCoro::Task<boost::json::array> moveProductToReparto(std::string fromRepartoId, std::string productId,
-                                                       std::string toRepartoId);
-  QCoro::Task<boost::json::array> deleteProduct(std::string repartoId, std::string productId);
+  QCoro::Task<boost::json::array> commitProductPrice(const std::string& repartoId,
+                                                     const std::string& productId, std::string price);
+  QCoro::Task<boost::json::array> moveProductToReparto(const std::string& fromRepartoId,
+                                                       const std::string& productId,
+                                                       const std::string& toRepartoId);
+  QCoro::Task<boost::json::array> deleteProduct(const std::string& repartoId, const std::string& productId);
   QCoro::Task<boost::json::array> deleteProducts(std::vector<std::string> productIds);
   QCoro::Task<boost::json::array> clearAllProducts();
   QCoro::Task<boost::json::array> replaceProductCatalog(store::ProductsByReparto productsByReparto);

@@ -11,7 +11,7 @@
 namespace lumaro::import {
 namespace {
 
-constexpr std::size_t CHUNK_BYTES = 256 * 1024;
+constexpr std::size_t CHUNK_BYTES = std::size_t{256} * 1024;
 
 struct ParserDeleter {
   void operator()(XML_Parser parser) const { XML_ParserFree(parser); }

@@ -34,7 +34,7 @@ class StoreEventStreamParser {
 
   // A line longer than this is dropped whole: a misbehaving service must not
   // make the program hold unbounded text.
-  static constexpr std::size_t MAX_LINE_BYTES = 4 * 1024 * 1024;
+  static constexpr std::size_t MAX_LINE_BYTES = std::size_t{4} << 20;
 
   StoreEventStreamParser(KnownKind isKnownKind, Deliver deliver);
 
