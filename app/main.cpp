@@ -55,7 +55,8 @@ int fail(const QString& message) {
 
 int main(int argc, char** argv) {
   using namespace lumaro;
-  using lumaro::host::StartupOptions;
+using namespace lumaro::app;
+  using lumaro::app::host::StartupOptions;
 
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
@@ -105,12 +106,12 @@ int main(int argc, char** argv) {
   const bool reducedMotion = reducedMotionRequested();
   // The last save of a store being left outlives its session.
   service::OwnedTasks lastingTasks(appLog);
-  storedata::StoreSessionController storeSessions({api, network, account, appLog, lastingTasks}, reducedMotion);
+  app::store::StoreSessionController storeSessions({api, network, account, appLog, lastingTasks}, reducedMotion);
 
   QQmlApplicationEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/qt/qml"));  // the program's own modules
   QObject::connect(&engine, &QQmlEngine::warnings, &storeSessions,
-                   &storedata::StoreSessionController::reportViewErrors);
+                   &app::store::StoreSessionController::reportViewErrors);
   engine.setInitialProperties({
       {"title", fromView(build::WINDOW_TITLE)},
       {"width", build::WINDOW_WIDTH},

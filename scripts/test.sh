@@ -17,6 +17,7 @@ cmake --build "$root/build/core-only"
 # Everything, with the GUI tests under Xvfb (Mesa llvmpipe).
 cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -Wno-dev --log-level=WARNING
 cmake --build "$root/build/release"
+"$root/scripts/check-qml.sh" "$root/build/release"
 "$root/scripts/check-tidy.sh" "$root/build/release"
 cd "$root/build/release"
 exec xvfb-run -a -s "-screen 0 1280x800x24" ctest --output-on-failure -j2

@@ -2,7 +2,7 @@
 
 #include "core/protocol/account_rules.h"
 
-namespace lumaro::account {
+namespace lumaro::app::account {
 
 QString AccountView::signInLabel() const {
   return signingIn() ? QStringLiteral("Accesso…") : QStringLiteral("Accedi");
@@ -20,4 +20,4 @@ QString AccountView::userFirstName() const {
   return QString::fromStdString(signedIn->name).simplified().section(QLatin1Char(' '), 0, 0);
 }
 
-}  // namespace lumaro::account
+}  // namespace lumaro::app::account

@@ -12,7 +12,7 @@
 
 #include "core/protocol/wire_records.h"
 
-namespace lumaro::account {
+namespace lumaro::app::account {
 
 class AccountView : public QObject {
   Q_OBJECT
@@ -73,4 +73,4 @@ class AccountView : public QObject {
   void storeClosingChanged();
 };
 
-}  // namespace lumaro::account
+}  // namespace lumaro::app::account

@@ -5,7 +5,7 @@
 
 #include "core/protocol/served_files.h"
 
-namespace lumaro::host {
+namespace lumaro::app::host {
 namespace {
 
 QString entryPath() {
@@ -53,4 +53,4 @@ BuiltinResponse BuiltinFiles::serve(const QString& requestPath) const {
   return response;
 }
 
-}  // namespace lumaro::host
+}  // namespace lumaro::app::host

@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace lumaro::host {
+namespace lumaro::app::host {
 
 struct BuiltinResponse {
   QString path;          // the table entry that answered
@@ -38,4 +38,4 @@ class BuiltinFiles {
   QHash<QString, QString> resourceByPath_;
 };
 
-}  // namespace lumaro::host
+}  // namespace lumaro::app::host

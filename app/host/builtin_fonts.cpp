@@ -4,7 +4,7 @@
 
 #include "app/host/logging.h"
 
-namespace lumaro::host {
+namespace lumaro::app::host {
 
 QStringList registerBuiltinFonts(const BuiltinFiles& files) {
   QStringList families;
@@ -22,4 +22,4 @@ QStringList registerBuiltinFonts(const BuiltinFiles& files) {
   return families;
 }
 
-}  // namespace lumaro::host
+}  // namespace lumaro::app::host

@@ -1,6 +1,6 @@
 #include "app/host/file_drops.h"
 
-namespace lumaro::host {
+namespace lumaro::app::host {
 
 bool FileDrops::accept(const QList<QUrl>& urls) {
   QStringList paths;
@@ -12,4 +12,4 @@ bool FileDrops::accept(const QList<QUrl>& urls) {
   return true;
 }
 
-}  // namespace lumaro::host
+}  // namespace lumaro::app::host

@@ -7,7 +7,7 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
-namespace lumaro::host {
+namespace lumaro::app::host {
 
 class FileDrops : public QObject {
   Q_OBJECT
@@ -24,4 +24,4 @@ class FileDrops : public QObject {
   void filesDropped(const QStringList& localPaths);
 };
 
-}  // namespace lumaro::host
+}  // namespace lumaro::app::host

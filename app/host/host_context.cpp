@@ -4,7 +4,7 @@
 #include <exception>
 #include <stdexcept>
 
-namespace lumaro::host {
+namespace lumaro::app::host {
 
 HostContext buildHostContext() {
   HostContext context{
@@ -45,4 +45,4 @@ ContextBuildOutcome buildContextOnThread(const std::function<HostContext()>& bui
   return outcome;
 }
 
-}  // namespace lumaro::host
+}  // namespace lumaro::app::host

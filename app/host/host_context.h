@@ -11,7 +11,7 @@
 
 #include "app/host/builtin_files.h"
 
-namespace lumaro::host {
+namespace lumaro::app::host {
 
 inline constexpr std::size_t CONTEXT_THREAD_STACK_BYTES = std::size_t{8} << 20;
 
@@ -38,4 +38,4 @@ struct ContextBuildOutcome {
 ContextBuildOutcome buildContextOnThread(const std::function<HostContext()>& build,
                                          std::size_t stackBytes = CONTEXT_THREAD_STACK_BYTES);
 
-}  // namespace lumaro::host
+}  // namespace lumaro::app::host

@@ -1,5 +1,5 @@
 #include "app/host/logging.h"
 
-namespace lumaro::host {
+namespace lumaro::app::host {
 Q_LOGGING_CATEGORY(lcHost, "lumaro.host")
 }

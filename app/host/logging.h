@@ -2,6 +2,6 @@
 
 #include <QLoggingCategory>
 
-namespace lumaro::host {
+namespace lumaro::app::host {
 Q_DECLARE_LOGGING_CATEGORY(lcHost)
 }

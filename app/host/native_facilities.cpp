@@ -6,7 +6,7 @@
 
 #include <lumaro/build_config.h>
 
-namespace lumaro::host {
+namespace lumaro::app::host {
 
 NativeFacilities::NativeFacilities(QSet<QString> grantedCalls, NativeResources& resources,
                                    ProcessAction restart, ProcessAction exit, QObject* parent)
@@ -57,4 +57,4 @@ void restartProgram() {
   QCoreApplication::quit();
 }
 
-}  // namespace lumaro::host
+}  // namespace lumaro::app::host

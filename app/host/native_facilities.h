@@ -10,7 +10,7 @@
 
 #include "app/host/native_resources.h"
 
-namespace lumaro::host {
+namespace lumaro::app::host {
 
 class NativeFacilities : public QObject {
   Q_OBJECT
@@ -44,4 +44,4 @@ class NativeFacilities : public QObject {
 // Starts this program again with the same arguments, then quits this run.
 void restartProgram();
 
-}  // namespace lumaro::host
+}  // namespace lumaro::app::host

@@ -1,6 +1,6 @@
 #include "app/host/native_resources.h"
 
-namespace lumaro::host {
+namespace lumaro::app::host {
 
 int NativeResources::add(std::unique_ptr<QObject> object) {
   const int rid = nextRid_++;
@@ -15,4 +15,4 @@ QObject* NativeResources::get(int rid) const {
 
 bool NativeResources::close(int rid) { return objects_.erase(rid) > 0; }
 
-}  // namespace lumaro::host
+}  // namespace lumaro::app::host

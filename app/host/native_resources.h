@@ -6,7 +6,7 @@
 #include <map>
 #include <memory>
 
-namespace lumaro::host {
+namespace lumaro::app::host {
 
 class NativeResources {
  public:
@@ -20,4 +20,4 @@ class NativeResources {
   std::map<int, std::unique_ptr<QObject>> objects_;
 };
 
-}  // namespace lumaro::host
+}  // namespace lumaro::app::host

@@ -4,7 +4,7 @@
 
 #include <lumaro/build_config.h>
 
-namespace lumaro::host {
+namespace lumaro::app::host {
 namespace {
 
 QString fromView(std::string_view text) {
@@ -77,4 +77,4 @@ StartupOptions parseStartupOptions(const QStringList& arguments,
   return options;
 }
 
-}  // namespace lumaro::host
+}  // namespace lumaro::app::host

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <QUrl>
 
-namespace lumaro::host {
+namespace lumaro::app::host {
 
 struct StartupOptions {
   enum class Action { Run, ShowVersion, ShowHelp, Fail };
@@ -23,4 +23,4 @@ StartupOptions parseStartupOptions(const QStringList& arguments,
                                    const QProcessEnvironment& environment,
                                    bool allowApiBaseOverride);
 
-}  // namespace lumaro::host
+}  // namespace lumaro::app::host

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QRadialGradient>
 
-namespace lumaro::hubview {
+namespace lumaro::app::hub {
 namespace {
 
 struct Stop {
@@ -69,4 +69,4 @@ void HubBackdrop::paint(QPainter* painter) {
   }
 }
 
-}  // namespace lumaro::hubview
+}  // namespace lumaro::app::hub

@@ -5,7 +5,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <QQuickPaintedItem>
 
-namespace lumaro::hubview {
+namespace lumaro::app::hub {
 
 class HubBackdrop : public QQuickPaintedItem {
   Q_OBJECT
@@ -29,4 +29,4 @@ class HubBackdrop : public QQuickPaintedItem {
   Kind kind_ = Kind::Background;
 };
 
-}  // namespace lumaro::hubview
+}  // namespace lumaro::app::hub

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-namespace lumaro::hubview {
+namespace lumaro::app::hub {
 
-hub::ScreenPoint hubCardTopLeft(const hub::ScreenRect& marker, double width, double height, double mapWidth) {
-  const auto bottomCenter = hub::hubCardBottomCenter(marker);
+lumaro::hub::ScreenPoint hubCardTopLeft(const lumaro::hub::ScreenRect& marker, double width, double height, double mapWidth) {
+  const auto bottomCenter = lumaro::hub::hubCardBottomCenter(marker);
   const double x =
       std::max(HUB_CARD_EDGE_MARGIN, std::min(mapWidth - width - HUB_CARD_EDGE_MARGIN, bottomCenter.x - width / 2));
   if (bottomCenter.y - height >= HUB_CARD_EDGE_MARGIN) return {x, bottomCenter.y - height};
-  return {x, marker.y + marker.height + hub::HUB_CARD_GAP};
+  return {x, marker.y + marker.height + lumaro::hub::HUB_CARD_GAP};
 }
 
-}  // namespace lumaro::hubview
+}  // namespace lumaro::app::hub

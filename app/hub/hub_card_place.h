@@ -3,7 +3,7 @@
 
 #include "core/hub/hub_markers.h"
 
-namespace lumaro::hubview {
+namespace lumaro::app::hub {
 
 // The card stays this far inside the map's sides and top.
 inline constexpr double HUB_CARD_EDGE_MARGIN = 8;
@@ -11,6 +11,6 @@ inline constexpr double HUB_CARD_EDGE_MARGIN = 8;
 // The top-left corner of a card of `width` × `height` for `marker` on a map
 // `mapWidth` wide: centred on the marker and kept inside the map's sides;
 // above the marker, or under it when there is no room above.
-hub::ScreenPoint hubCardTopLeft(const hub::ScreenRect& marker, double width, double height, double mapWidth);
+lumaro::hub::ScreenPoint hubCardTopLeft(const lumaro::hub::ScreenRect& marker, double width, double height, double mapWidth);
 
-}  // namespace lumaro::hubview
+}  // namespace lumaro::app::hub

@@ -14,17 +14,17 @@
 
 Q_LOGGING_CATEGORY(lcHubMap, "lumaro.hub")
 
-namespace lumaro::hubview {
+namespace lumaro::app::hub {
 namespace {
 
 // In a narrow window the statistics sit under the map instead of beside it.
-constexpr hub::MapPadding COMPACT_PADDING{72, 340, 24, 24};
+constexpr lumaro::hub::MapPadding COMPACT_PADDING{72, 340, 24, 24};
 // One notch of a mouse wheel (120 units) zooms by half a level.
 constexpr double WHEEL_ZOOM_PER_NOTCH = 0.5;
 
 void strokeLayer(QPainter* painter, const OutlineLayer& layer, const QRectF& visible, double width,
                  double opacity) {
-  QPen pen(QColor(QString::fromUtf8(hub::HUB_OUTLINE_COLOR.data(), hub::HUB_OUTLINE_COLOR.size())));
+  QPen pen(QColor(QString::fromUtf8(lumaro::hub::HUB_OUTLINE_COLOR.data(), lumaro::hub::HUB_OUTLINE_COLOR.size())));
   pen.setWidthF(width);
   pen.setCosmetic(true);  // widths are screen pixels at every zoom
   pen.setCapStyle(Qt::RoundCap);
@@ -52,20 +52,20 @@ HubMap::HubMap(QQuickItem* parent)
   setAcceptedMouseButtons(Qt::LeftButton);
   setAcceptTouchEvents(true);
   setAntialiasing(true);
-  camera_ = {{(hub::ITALY_BOUNDS.southWest.lng + hub::ITALY_BOUNDS.northEast.lng) / 2,
-              (hub::ITALY_BOUNDS.southWest.lat + hub::ITALY_BOUNDS.northEast.lat) / 2},
-             hub::HUB_MAP_MIN_ZOOM};
+  camera_ = {{(lumaro::hub::ITALY_BOUNDS.southWest.lng + lumaro::hub::ITALY_BOUNDS.northEast.lng) / 2,
+              (lumaro::hub::ITALY_BOUNDS.southWest.lat + lumaro::hub::ITALY_BOUNDS.northEast.lat) / 2},
+             lumaro::hub::HUB_MAP_MIN_ZOOM};
 
   animation_.setStartValue(0.0);
   animation_.setEndValue(1.0);
   connect(&animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
     const double t = plan::easeOutCubic(value.toDouble());
-    setCamera(hub::constrainHubCamera(hub::interpolateCamera(flightFrom_, flightTo_, t), viewport()));
+    setCamera(lumaro::hub::constrainHubCamera(lumaro::hub::interpolateCamera(flightFrom_, flightTo_, t), viewport()));
   });
   connect(&animation_, &QVariantAnimation::stateChanged, this, &HubMap::movingChanged);
 
   cardCloseTimer_.setSingleShot(true);
-  cardCloseTimer_.setInterval(hub::HUB_CARD_CLOSE_DELAY_MS);
+  cardCloseTimer_.setInterval(lumaro::hub::HUB_CARD_CLOSE_DELAY_MS);
   connect(&cardCloseTimer_, &QTimer::timeout, this, &HubMap::closeCard);
 }
 
@@ -85,11 +85,11 @@ void HubMap::setCompact(bool compact) {
   emit compactChanged();
   // The clear side moved: show the whole country again inside it.
   if (fitted_) {
-    const auto fit = hub::cameraForBounds(hub::ITALY_BOUNDS, viewport());
+    const auto fit = lumaro::hub::cameraForBounds(lumaro::hub::ITALY_BOUNDS, viewport());
     // A store open meanwhile returns to this view, not to a zoom taken
     // around a place no longer in the middle.
     if (storeZoom_.remembered) storeZoom_.remembered = fit.zoom;
-    flyTo(fit, reducedMotion_ ? 0 : hub::HUB_MAP_INITIAL_FIT_MS);
+    flyTo(fit, reducedMotion_ ? 0 : lumaro::hub::HUB_MAP_INITIAL_FIT_MS);
   }
 }
 
@@ -113,8 +113,8 @@ void HubMap::setReducedMotion(bool reduced) {
   emit reducedMotionChanged();
 }
 
-hub::MapViewport HubMap::viewport() const {
-  return {width(), height(), compact_ ? COMPACT_PADDING : hub::HUB_MAP_FIT_PADDING};
+lumaro::hub::MapViewport HubMap::viewport() const {
+  return {width(), height(), compact_ ? COMPACT_PADDING : lumaro::hub::HUB_MAP_FIT_PADDING};
 }
 
 // ---- loading and camera --------------------------------------------------------------------
@@ -128,7 +128,7 @@ void HubMap::componentComplete() {
 void HubMap::load() {
   try {
     italyOutlinePaths();
-  } catch (const hub::MapOutlineError& error) {
+  } catch (const lumaro::hub::MapOutlineError& error) {
     qCWarning(lcHubMap) << "map outlines not loaded:" << error.what();
     return;
   }
@@ -136,8 +136,8 @@ void HubMap::load() {
   emit loadedChanged();
   update();
   if (fitted_)
-    flyTo(hub::cameraForBounds(hub::ITALY_BOUNDS, viewport()),
-          reducedMotion_ ? 0 : hub::HUB_MAP_INITIAL_FIT_MS);
+    flyTo(lumaro::hub::cameraForBounds(lumaro::hub::ITALY_BOUNDS, viewport()),
+          reducedMotion_ ? 0 : lumaro::hub::HUB_MAP_INITIAL_FIT_MS);
 }
 
 void HubMap::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
@@ -145,15 +145,15 @@ void HubMap::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry
   if (newGeometry.size() == oldGeometry.size() || newGeometry.isEmpty()) return;
   if (!fitted_) {
     fitted_ = true;
-    setCamera(hub::cameraForBounds(hub::ITALY_BOUNDS, viewport()));
+    setCamera(lumaro::hub::cameraForBounds(lumaro::hub::ITALY_BOUNDS, viewport()));
   } else {
-    setCamera(hub::constrainHubCamera(camera_, viewport()));
+    setCamera(lumaro::hub::constrainHubCamera(camera_, viewport()));
   }
   refreshMarkers();
   update();
 }
 
-void HubMap::setCamera(const hub::MapCamera& camera) {
+void HubMap::setCamera(const lumaro::hub::MapCamera& camera) {
   if (camera == camera_) return;
   camera_ = camera;
   closeCard();  // any move of the map
@@ -162,7 +162,7 @@ void HubMap::setCamera(const hub::MapCamera& camera) {
   emit cameraChanged();
 }
 
-void HubMap::flyTo(const hub::MapCamera& target, int durationMs) {
+void HubMap::flyTo(const lumaro::hub::MapCamera& target, int durationMs) {
   animation_.stop();
   if (durationMs <= 0) {
     setCamera(target);
@@ -180,13 +180,13 @@ void HubMap::stopMoving() {
 
 void HubMap::zoomAt(QPointF anchor, double zoom) {
   stopMoving();
-  setCamera(hub::zoomAround(camera_, viewport(), {anchor.x(), anchor.y()}, zoom));
+  setCamera(lumaro::hub::zoomAround(camera_, viewport(), {anchor.x(), anchor.y()}, zoom));
 }
 
 void HubMap::followStoreSession() {
-  const auto zoom = hub::followStoreSession(storeZoom_, storeOpen_, storeClosing_, camera_.zoom);
+  const auto zoom = lumaro::hub::followStoreSession(storeZoom_, storeOpen_, storeClosing_, camera_.zoom);
   if (!zoom) return;
-  flyTo(hub::zoomAround(camera_, viewport(), hub::paddedCenter(viewport()), *zoom), hub::HUB_STORE_ZOOM_MS);
+  flyTo(lumaro::hub::zoomAround(camera_, viewport(), lumaro::hub::paddedCenter(viewport()), *zoom), lumaro::hub::HUB_STORE_ZOOM_MS);
 }
 
 // ---- pointer input -------------------------------------------------------------------------
@@ -202,7 +202,7 @@ void HubMap::mouseMoveEvent(QMouseEvent* event) {
   if (!dragging_) return;
   const auto delta = event->position() - lastDrag_;
   lastDrag_ = event->position();
-  setCamera(hub::panBy(camera_, viewport(), delta.x(), delta.y()));
+  setCamera(lumaro::hub::panBy(camera_, viewport(), delta.x(), delta.y()));
 }
 
 void HubMap::mouseReleaseEvent(QMouseEvent* event) {
@@ -243,7 +243,7 @@ void HubMap::touchEvent(QTouchEvent* event) {
   } else {
     const auto at = points[0].position();
     if (dragging_)
-      setCamera(hub::panBy(camera_, viewport(), at.x() - lastDrag_.x(), at.y() - lastDrag_.y()));
+      setCamera(lumaro::hub::panBy(camera_, viewport(), at.x() - lastDrag_.x(), at.y() - lastDrag_.y()));
     else
       stopMoving();
     lastDrag_ = at;
@@ -268,11 +268,11 @@ bool HubMap::event(QEvent* event) {
 // ---- markers and card ----------------------------------------------------------------------
 
 void HubMap::refreshMarkers() {
-  auto clusters = hub::clusterStoresAtZoom(stores_, camera_.zoom);
-  std::vector<hub::ScreenRect> rects;
+  auto clusters = lumaro::hub::clusterStoresAtZoom(stores_, camera_.zoom);
+  std::vector<lumaro::hub::ScreenRect> rects;
   rects.reserve(clusters.size());
   for (const auto& cluster : clusters)
-    rects.push_back(hub::hubMarkerRect(cluster, hub::lngLatToScreen(camera_, viewport(), cluster.position)));
+    rects.push_back(lumaro::hub::hubMarkerRect(cluster, lumaro::hub::lngLatToScreen(camera_, viewport(), cluster.position)));
   markers_.setClusters(std::move(clusters), std::move(rects));
 }
 
@@ -298,23 +298,23 @@ void HubMap::hoverCard(bool inside) {
 void HubMap::activateMarker(const QString& clusterId) {
   const auto* cluster = markers_.find(clusterId);
   if (!cluster) return;
-  switch (hub::hubMarkerClickAction(*cluster, camera_.zoom)) {
-    case hub::HubMarkerAction::EnterStore:
+  switch (lumaro::hub::hubMarkerClickAction(*cluster, camera_.zoom)) {
+    case lumaro::hub::HubMarkerAction::EnterStore:
       emit enterStoreRequested(text(cluster->markerStore().id));
       break;
-    case hub::HubMarkerAction::OpenCard:
+    case lumaro::hub::HubMarkerAction::OpenCard:
       openCard(*cluster);
       break;
-    case hub::HubMarkerAction::ExpandCluster: {
-      const auto target = hub::hubClusterExpansionCamera(*cluster, viewport());
+    case lumaro::hub::HubMarkerAction::ExpandCluster: {
+      const auto target = lumaro::hub::hubClusterExpansionCamera(*cluster, viewport());
       closeCard();
-      flyTo(target, reducedMotion_ ? 0 : hub::HUB_CLUSTER_FIT_MS);
+      flyTo(target, reducedMotion_ ? 0 : lumaro::hub::HUB_CLUSTER_FIT_MS);
       break;
     }
   }
 }
 
-const hub::HubPin* HubMap::findStore(const QString& storeId) const {
+const lumaro::hub::HubPin* HubMap::findStore(const QString& storeId) const {
   if (!cardCluster_) return nullptr;
   for (const auto& pin : cardCluster_->stores)
     if (text(pin.store.id) == storeId) return &pin;
@@ -329,15 +329,15 @@ void HubMap::editStore(const QString& storeId) {
   if (findStore(storeId)) emit editStoreRequested(storeId);
 }
 
-void HubMap::openCard(const hub::HubCluster& cluster) {
-  const auto at = hub::lngLatToScreen(camera_, viewport(), cluster.position);
+void HubMap::openCard(const lumaro::hub::HubCluster& cluster) {
+  const auto at = lumaro::hub::lngLatToScreen(camera_, viewport(), cluster.position);
   cardCluster_ = cluster;
-  cardMarker_ = hub::hubMarkerRect(cluster, at);
+  cardMarker_ = lumaro::hub::hubMarkerRect(cluster, at);
   std::vector<HubCardRow> rows;
   for (const auto& pin : cluster.stores) {
-    rows.push_back({text(pin.store.id), text(hub::storeAddressLine(pin.store)),
-                    text(hub::hubCardCityLine(pin.store).value_or("")), pin.store.isActive,
-                    text(hub::hubStoreSettingsAccessibleName(pin.store))});
+    rows.push_back({text(pin.store.id), text(lumaro::hub::storeAddressLine(pin.store)),
+                    text(lumaro::hub::hubCardCityLine(pin.store).value_or("")), pin.store.isActive,
+                    text(lumaro::hub::hubStoreSettingsAccessibleName(pin.store))});
   }
   cardStores_.setRows(std::move(rows));
   markers_.setEmphasis(hoveredId_, text(cluster.id));
@@ -355,11 +355,11 @@ void HubMap::closeCard() {
 }
 
 double HubMap::cardMinWidth() const {
-  return hub::hubCardWidth(window() ? window()->width() : width()).min;
+  return lumaro::hub::hubCardWidth(window() ? window()->width() : width()).min;
 }
 
 double HubMap::cardMaxWidth() const {
-  return hub::hubCardWidth(window() ? window()->width() : width()).max;
+  return lumaro::hub::hubCardWidth(window() ? window()->width() : width()).max;
 }
 
 void HubMap::setCardSize(QSizeF size) {
@@ -379,17 +379,17 @@ void HubMap::paint(QPainter* painter) {
   if (!loaded_) return;
   const auto& paths = italyOutlinePaths();
   const double scale = std::exp2(camera_.zoom);
-  const auto center = hub::projectToWorld(camera_.center, camera_.zoom);
+  const auto center = lumaro::hub::projectToWorld(camera_.center, camera_.zoom);
   painter->setRenderHint(QPainter::Antialiasing);
   const QTransform toScreen(scale, 0, 0, scale, width() / 2 - center.x, height() / 2 - center.y);
   painter->setTransform(toScreen);
   // The item's area in zoom-0 world pixels, with a margin for the line width.
   const auto visible = toScreen.inverted().mapRect(QRectF(-2, -2, width() + 4, height() + 4));
-  strokeLayer(painter, paths.regions, visible, hub::hubRegionLineWidth(camera_.zoom),
-              hub::HUB_REGION_OUTLINE_OPACITY);
-  if (hub::hubProvincesVisible(camera_.zoom))
-    strokeLayer(painter, paths.provinces, visible, hub::HUB_PROVINCE_LINE_WIDTH,
-                hub::HUB_PROVINCE_OUTLINE_OPACITY);
+  strokeLayer(painter, paths.regions, visible, lumaro::hub::hubRegionLineWidth(camera_.zoom),
+              lumaro::hub::HUB_REGION_OUTLINE_OPACITY);
+  if (lumaro::hub::hubProvincesVisible(camera_.zoom))
+    strokeLayer(painter, paths.provinces, visible, lumaro::hub::HUB_PROVINCE_LINE_WIDTH,
+                lumaro::hub::HUB_PROVINCE_OUTLINE_OPACITY);
 }
 
-}  // namespace lumaro::hubview
+}  // namespace lumaro::app::hub

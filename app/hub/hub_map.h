@@ -17,7 +17,7 @@
 #include "core/hub/hub_map_view.h"
 #include "core/hub/hub_store_zoom.h"
 
-namespace lumaro::hubview {
+namespace lumaro::app::hub {
 
 // One store of the address card.
 struct HubCardRow {
@@ -33,7 +33,7 @@ class HubMap : public QQuickPaintedItem {
   Q_OBJECT
   QML_ELEMENT
   // The stores to show.
-  Q_PROPERTY(lumaro::hubview::HubStores stores READ stores WRITE setStores NOTIFY storesChanged)
+  Q_PROPERTY(lumaro::app::hub::HubStores stores READ stores WRITE setStores NOTIFY storesChanged)
   // A narrow window keeps the bottom clear for the statistics instead of the right.
   Q_PROPERTY(bool compact READ compact WRITE setCompact NOTIFY compactChanged)
   Q_PROPERTY(bool storeOpen READ storeOpen WRITE setStoreOpen NOTIFY storeSessionChanged)
@@ -84,8 +84,8 @@ class HubMap : public QQuickPaintedItem {
   void setCardSize(QSizeF size);
   QPointF cardPosition() const;
 
-  hub::MapViewport viewport() const;
-  const hub::MapCamera& camera() const { return camera_; }
+  lumaro::hub::MapViewport viewport() const;
+  const lumaro::hub::MapCamera& camera() const { return camera_; }
 
   // A marker's pointer enter and leave, and its click.
   Q_INVOKABLE void hoverMarker(const QString& clusterId, bool inside);
@@ -123,15 +123,15 @@ class HubMap : public QQuickPaintedItem {
 
  private:
   void load();
-  void setCamera(const hub::MapCamera& camera);
-  void flyTo(const hub::MapCamera& target, int durationMs);
+  void setCamera(const lumaro::hub::MapCamera& camera);
+  void flyTo(const lumaro::hub::MapCamera& target, int durationMs);
   void stopMoving();
   void zoomAt(QPointF anchor, double zoom);
   void refreshMarkers();
-  void openCard(const hub::HubCluster& cluster);
+  void openCard(const lumaro::hub::HubCluster& cluster);
   void closeCard();
   void followStoreSession();
-  const hub::HubPin* findStore(const QString& storeId) const;
+  const lumaro::hub::HubPin* findStore(const QString& storeId) const;
 
   std::vector<protocol::StoreSummary> stores_;
   bool compact_ = false;
@@ -141,11 +141,11 @@ class HubMap : public QQuickPaintedItem {
   bool loaded_ = false;
   bool fitted_ = false;
 
-  hub::MapCamera camera_;
+  lumaro::hub::MapCamera camera_;
   QVariantAnimation animation_;
-  hub::MapCamera flightFrom_;
-  hub::MapCamera flightTo_;
-  hub::HubStoreZoomMemory storeZoom_;
+  lumaro::hub::MapCamera flightFrom_;
+  lumaro::hub::MapCamera flightTo_;
+  lumaro::hub::HubStoreZoomMemory storeZoom_;
 
   QPointF lastDrag_;
   bool dragging_ = false;
@@ -154,11 +154,11 @@ class HubMap : public QQuickPaintedItem {
 
   HubMarkerModel markers_;
   QString hoveredId_;
-  std::optional<hub::HubCluster> cardCluster_;
-  hub::ScreenRect cardMarker_;
+  std::optional<lumaro::hub::HubCluster> cardCluster_;
+  lumaro::hub::ScreenRect cardMarker_;
   QSizeF cardSize_;
   QTimer cardCloseTimer_;
   HubRowModel<HubCardRow> cardStores_;
 };
 
-}  // namespace lumaro::hubview
+}  // namespace lumaro::app::hub

@@ -6,7 +6,7 @@
 
 #include "core/hub/map_outlines.h"
 
-namespace lumaro::hubview {
+namespace lumaro::app::hub {
 namespace {
 
 constexpr char ASSET[] = ":/qt/qml/Lumaro/Hub/assets/italy-outlines.bin";
@@ -17,7 +17,7 @@ using Point = std::pair<double, double>;
 // large enough to keep the number of strokes low far out.
 constexpr int CHUNK_SEGMENTS = 48;
 
-OutlineLayer layerChunks(const std::vector<hub::OutlineFeature>& features) {
+OutlineLayer layerChunks(const std::vector<lumaro::hub::OutlineFeature>& features) {
   OutlineLayer chunks;
   QPainterPath path;
   int segments = 0;
@@ -30,7 +30,7 @@ OutlineLayer layerChunks(const std::vector<hub::OutlineFeature>& features) {
   std::set<std::pair<Point, Point>> drawn;
   for (const auto& feature : features) {
     for (const auto& ring : feature.rings) {
-      const auto points = hub::projectRing(ring, 0);
+      const auto points = lumaro::hub::projectRing(ring, 0);
       bool penDown = false;
       for (std::size_t i = 1; i < points.size(); ++i) {
         const Point a{points[i - 1].x, points[i - 1].y};
@@ -56,9 +56,9 @@ OutlineLayer layerChunks(const std::vector<hub::OutlineFeature>& features) {
 
 OutlinePaths loadPaths() {
   QFile file(ASSET);
-  if (!file.open(QIODevice::ReadOnly)) throw hub::MapOutlineError("Missing map asset " + std::string(ASSET));
+  if (!file.open(QIODevice::ReadOnly)) throw lumaro::hub::MapOutlineError("Missing map asset " + std::string(ASSET));
   const auto bytes = file.readAll();
-  const auto outlines = hub::decodeMapOutlines(
+  const auto outlines = lumaro::hub::decodeMapOutlines(
       {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())});
   return {layerChunks(outlines.regions), layerChunks(outlines.provinces)};
 }
@@ -70,4 +70,4 @@ const OutlinePaths& italyOutlinePaths() {
   return paths;
 }
 
-}  // namespace lumaro::hubview
+}  // namespace lumaro::app::hub

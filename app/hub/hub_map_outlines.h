@@ -6,7 +6,7 @@
 #include <QPainterPath>
 #include <vector>
 
-namespace lumaro::hubview {
+namespace lumaro::app::hub {
 
 // A short run of borders and the box around it, so that a close view
 // strokes only what it shows.
@@ -23,7 +23,7 @@ struct OutlinePaths {
 };
 
 // The paths of the outline asset the program carries, read once. Throws
-// hub::MapOutlineError when the asset cannot be read.
+// lumaro::hub::MapOutlineError when the asset cannot be read.
 const OutlinePaths& italyOutlinePaths();
 
-}  // namespace lumaro::hubview
+}  // namespace lumaro::app::hub

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace lumaro::hubview {
+namespace lumaro::app::hub {
 
 int HubMarkerModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(clusters_.size());
@@ -29,9 +29,9 @@ QVariant HubMarkerModel::data(const QModelIndex& index, int role) const {
     case CountRole:
       return static_cast<int>(cluster.stores.size());
     case AccessibleNameRole:
-      return QString::fromStdString(hub::hubMarkerAccessibleName(cluster));
+      return QString::fromStdString(lumaro::hub::hubMarkerAccessibleName(cluster));
     case ScaleRole:
-      return id == hoveredId_ || id == cardId_ ? hub::HUB_MARKER_HOVER_SCALE : 1.0;
+      return id == hoveredId_ || id == cardId_ ? lumaro::hub::HUB_MARKER_HOVER_SCALE : 1.0;
     case RaisedRole:
       return id == cardId_;
     default:
@@ -52,7 +52,7 @@ QHash<int, QByteArray> HubMarkerModel::roleNames() const {
           {RaisedRole, "raised"}};
 }
 
-void HubMarkerModel::setClusters(std::vector<hub::HubCluster> clusters, std::vector<hub::ScreenRect> rects) {
+void HubMarkerModel::setClusters(std::vector<lumaro::hub::HubCluster> clusters, std::vector<lumaro::hub::ScreenRect> rects) {
   const bool sameClusters = std::equal(clusters.begin(), clusters.end(), clusters_.begin(), clusters_.end(),
                                        [](const auto& a, const auto& b) { return a == b; });
   if (!sameClusters) {
@@ -74,11 +74,11 @@ void HubMarkerModel::setEmphasis(const QString& hoveredId, const QString& cardId
   if (!clusters_.empty()) emit dataChanged(index(0), index(rowCount() - 1), {ScaleRole, RaisedRole});
 }
 
-const hub::HubCluster* HubMarkerModel::find(const QString& clusterId) const {
+const lumaro::hub::HubCluster* HubMarkerModel::find(const QString& clusterId) const {
   const auto id = clusterId.toStdString();
   const auto found =
       std::find_if(clusters_.begin(), clusters_.end(), [&](const auto& c) { return c.id == id; });
   return found == clusters_.end() ? nullptr : &*found;
 }
 
-}  // namespace lumaro::hubview
+}  // namespace lumaro::app::hub

@@ -8,7 +8,7 @@
 
 #include "core/hub/hub_markers.h"
 
-namespace lumaro::hubview {
+namespace lumaro::app::hub {
 
 class HubMarkerModel : public QAbstractListModel {
   Q_OBJECT
@@ -35,20 +35,20 @@ class HubMarkerModel : public QAbstractListModel {
 
   // The clusters at the current camera with their marker rectangles; rows
   // are replaced only when the clusters themselves change.
-  void setClusters(std::vector<hub::HubCluster> clusters, std::vector<hub::ScreenRect> rects);
+  void setClusters(std::vector<lumaro::hub::HubCluster> clusters, std::vector<lumaro::hub::ScreenRect> rects);
   // The hovered marker and the one whose card is open are enlarged; the
   // latter is drawn above the others.
   void setEmphasis(const QString& hoveredId, const QString& cardId);
 
-  const hub::HubCluster* find(const QString& clusterId) const;
-  const std::vector<hub::HubCluster>& clusters() const { return clusters_; }
-  const std::vector<hub::ScreenRect>& rects() const { return rects_; }
+  const lumaro::hub::HubCluster* find(const QString& clusterId) const;
+  const std::vector<lumaro::hub::HubCluster>& clusters() const { return clusters_; }
+  const std::vector<lumaro::hub::ScreenRect>& rects() const { return rects_; }
 
  private:
-  std::vector<hub::HubCluster> clusters_;
-  std::vector<hub::ScreenRect> rects_;
+  std::vector<lumaro::hub::HubCluster> clusters_;
+  std::vector<lumaro::hub::ScreenRect> rects_;
   QString hoveredId_;
   QString cardId_;
 };
 
-}  // namespace lumaro::hubview
+}  // namespace lumaro::app::hub

@@ -8,7 +8,7 @@
 #include <QQmlEngine>
 #include <algorithm>
 
-namespace lumaro::hubview {
+namespace lumaro::app::hub {
 
 QByteArray dataUrlBytes(const QString& url) {
   if (!url.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) return {};
@@ -87,4 +87,4 @@ void HubPicture::paint(QPainter* painter) {
   painter->drawEllipse(QRectF(0, 0, width(), height()));
 }
 
-}  // namespace lumaro::hubview
+}  // namespace lumaro::app::hub

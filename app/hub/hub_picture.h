@@ -10,7 +10,7 @@
 
 class QNetworkReply;
 
-namespace lumaro::hubview {
+namespace lumaro::app::hub {
 
 class HubPicture : public QQuickPaintedItem {
   Q_OBJECT
@@ -43,4 +43,4 @@ class HubPicture : public QQuickPaintedItem {
 // The bytes of a data URL ("data:[type][;base64],payload"); empty when it is not one.
 QByteArray dataUrlBytes(const QString& url);
 
-}  // namespace lumaro::hubview
+}  // namespace lumaro::app::hub

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace lumaro::hubview {
+namespace lumaro::app::hub {
 
 template <class Row>
 class HubRowModel : public QAbstractListModel {
@@ -53,4 +53,4 @@ class HubRowModel : public QAbstractListModel {
   std::vector<Row> rows_;
 };
 
-}  // namespace lumaro::hubview
+}  // namespace lumaro::app::hub

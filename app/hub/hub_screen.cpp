@@ -8,7 +8,7 @@
 #include "core/hub/app_version_tag.h"
 #include "core/hub/hub_store_zoom.h"
 
-namespace lumaro::hubview {
+namespace lumaro::app::hub {
 namespace {
 
 constexpr char OWNER_EMPTY_MESSAGE[] = "Nessun negozio ancora. Contatta Lumaro per aggiungerne uno.";
@@ -59,7 +59,7 @@ QString HubScreen::emptyMessage() const {
 }
 
 QString HubScreen::versionTag() const {
-  return QString::fromStdString(hub::formatAppVersionTag(build::APP_VERSION));
+  return QString::fromStdString(lumaro::hub::formatAppVersionTag(build::APP_VERSION));
 }
 
 void HubScreen::readAccount() {
@@ -68,8 +68,8 @@ void HubScreen::readAccount() {
     emit accountDataChanged();
     return;
   }
-  visibleStores_ = {hub::hubVisibleStores(account_->stores(), account_->isOwner())};
-  stats_.setInput(hub::hubStatsPanelInput(account_->user().value_or(protocol::UserProfile{}), visibleStores_.list,
+  visibleStores_ = {lumaro::hub::hubVisibleStores(account_->stores(), account_->isOwner())};
+  stats_.setInput(lumaro::hub::hubStatsPanelInput(account_->user().value_or(protocol::UserProfile{}), visibleStores_.list,
                                           account_->hubStats(), QDateTime::currentMSecsSinceEpoch(),
                                           systemOffsetAt));
   emit accountDataChanged();
@@ -86,9 +86,9 @@ bool HubScreen::enterStore(const QString& storeId) {
   const auto& stores = account_->stores();
   const auto id = storeId.toStdString();
   const auto store = std::find_if(stores.begin(), stores.end(), [&](const auto& s) { return s.id == id; });
-  if (store == stores.end() || !hub::hubCanEnterStore(*store, storeOpen(), storeClosing())) return false;
+  if (store == stores.end() || !lumaro::hub::hubCanEnterStore(*store, storeOpen(), storeClosing())) return false;
   account_->enterStore(storeId);
   return true;
 }
 
-}  // namespace lumaro::hubview
+}  // namespace lumaro::app::hub

@@ -12,17 +12,17 @@
 #include "app/hub/hub_stats_model.h"
 #include "app/hub/hub_stores.h"
 
-namespace lumaro::hubview {
+namespace lumaro::app::hub {
 
 class HubScreen : public QObject {
   Q_OBJECT
   QML_ELEMENT
-  Q_PROPERTY(lumaro::account::AccountView* account READ account WRITE setAccount NOTIFY accountChanged)
+  Q_PROPERTY(lumaro::app::account::AccountView* account READ account WRITE setAccount NOTIFY accountChanged)
   Q_PROPERTY(bool reducedMotion READ reducedMotion WRITE setReducedMotion NOTIFY reducedMotionChanged)
   Q_PROPERTY(double viewWidth READ viewWidth WRITE setViewWidth NOTIFY viewWidthChanged)
   Q_PROPERTY(bool compact READ compact NOTIFY viewWidthChanged)
   Q_PROPERTY(bool signedIn READ signedIn NOTIFY accountDataChanged)
-  Q_PROPERTY(lumaro::hubview::HubStores visibleStores READ visibleStores NOTIFY accountDataChanged)
+  Q_PROPERTY(lumaro::app::hub::HubStores visibleStores READ visibleStores NOTIFY accountDataChanged)
   Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY accountDataChanged)
   Q_PROPERTY(QString userPicture READ userPicture NOTIFY accountDataChanged)
   Q_PROPERTY(QString versionTag READ versionTag CONSTANT)
@@ -31,7 +31,7 @@ class HubScreen : public QObject {
   // False while a store is open or closing over the Hub: no input, hidden
   // from assistive technology.
   Q_PROPERTY(bool interactive READ interactive NOTIFY storeSessionChanged)
-  Q_PROPERTY(lumaro::hubview::HubStatsModel* stats READ stats CONSTANT)
+  Q_PROPERTY(lumaro::app::hub::HubStatsModel* stats READ stats CONSTANT)
 
  public:
   explicit HubScreen(QObject* parent = nullptr);
@@ -77,4 +77,4 @@ class HubScreen : public QObject {
   HubStatsModel stats_;
 };
 
-}  // namespace lumaro::hubview
+}  // namespace lumaro::app::hub

@@ -1,6 +1,6 @@
 #include "app/hub/hub_stats_model.h"
 
-namespace lumaro::hubview {
+namespace lumaro::app::hub {
 namespace {
 
 QString text(const std::string& value) {
@@ -13,19 +13,19 @@ QVariant textOf(const std::string& value) { return text(value); }
 
 HubStatsModel::HubStatsModel(QObject* parent)
     : QObject(parent),
-      figures_({{"value", [](const hub::HubStatsFigure& f) { return textOf(f.value); }},
-                {"caption", [](const hub::HubStatsFigure& f) { return textOf(f.caption); }}}),
-      rows_({{"icon", [](const hub::HubStatsRow& r) { return textOf(r.icon); }},
-             {"caption", [](const hub::HubStatsRow& r) { return textOf(r.caption); }},
-             {"subCaption", [](const hub::HubStatsRow& r) { return textOf(r.subCaption); }},
-             {"value", [](const hub::HubStatsRow& r) { return textOf(r.value); }},
-             {"barPercent", [](const hub::HubStatsRow& r) { return QVariant(r.barPercent); }}}) {
+      figures_({{"value", [](const lumaro::hub::HubStatsFigure& f) { return textOf(f.value); }},
+                {"caption", [](const lumaro::hub::HubStatsFigure& f) { return textOf(f.caption); }}}),
+      rows_({{"icon", [](const lumaro::hub::HubStatsRow& r) { return textOf(r.icon); }},
+             {"caption", [](const lumaro::hub::HubStatsRow& r) { return textOf(r.caption); }},
+             {"subCaption", [](const lumaro::hub::HubStatsRow& r) { return textOf(r.subCaption); }},
+             {"value", [](const lumaro::hub::HubStatsRow& r) { return textOf(r.value); }},
+             {"barPercent", [](const lumaro::hub::HubStatsRow& r) { return QVariant(r.barPercent); }}}) {
   // The animation gives the elapsed milliseconds on every frame; the curve is the panel's own.
   countUp_.setStartValue(0.0);
-  countUp_.setEndValue(hub::DEFAULT_MS);
-  countUp_.setDuration(static_cast<int>(hub::DEFAULT_MS));
+  countUp_.setEndValue(lumaro::hub::DEFAULT_MS);
+  countUp_.setDuration(static_cast<int>(lumaro::hub::DEFAULT_MS));
   connect(&countUp_, &QVariantAnimation::valueChanged, this,
-          [this](const QVariant& elapsed) { setReveal(hub::hubStatsRevealAt(elapsed.toDouble())); });
+          [this](const QVariant& elapsed) { setReveal(lumaro::hub::hubStatsRevealAt(elapsed.toDouble())); });
   setTexts({});
 }
 
@@ -36,16 +36,16 @@ QString HubStatsModel::periodLabel() const {
   return text(texts_.periodLabel);
 }
 
-void HubStatsModel::setTexts(hub::HubStatsPanelTexts texts) {
+void HubStatsModel::setTexts(lumaro::hub::HubStatsPanelTexts texts) {
   texts_ = std::move(texts);
   figures_.setRows({texts_.figures.begin(), texts_.figures.end()});
   rows_.setRows({texts_.rows.begin(), texts_.rows.end()});
 }
 
-void HubStatsModel::setInput(hub::HubStatsPanelInput input) {
+void HubStatsModel::setInput(lumaro::hub::HubStatsPanelInput input) {
   input_ = std::move(input);
   hasInput_ = true;
-  auto texts = hub::hubStatsPanelTexts(input_, reveal_);
+  auto texts = lumaro::hub::hubStatsPanelTexts(input_, reveal_);
   if (texts == texts_) return;
   setTexts(std::move(texts));
   emit textsChanged();
@@ -76,8 +76,8 @@ void HubStatsModel::restart() {
 void HubStatsModel::setReveal(double reveal) {
   if (reveal == reveal_) return;
   reveal_ = reveal;
-  if (hasInput_) setTexts(hub::hubStatsPanelTexts(input_, reveal_));
+  if (hasInput_) setTexts(lumaro::hub::hubStatsPanelTexts(input_, reveal_));
   emit textsChanged();
 }
 
-}  // namespace lumaro::hubview
+}  // namespace lumaro::app::hub

@@ -10,7 +10,7 @@
 #include "app/hub/hub_row_model.h"
 #include "core/hub/hub_stats_panel.h"
 
-namespace lumaro::hubview {
+namespace lumaro::app::hub {
 
 class HubStatsModel : public QObject {
   Q_OBJECT
@@ -29,12 +29,12 @@ class HubStatsModel : public QObject {
 
   QString greeting() const;
   QString periodLabel() const;
-  HubRowModel<hub::HubStatsFigure>* figures() { return &figures_; }
-  HubRowModel<hub::HubStatsRow>* rows() { return &rows_; }
+  HubRowModel<lumaro::hub::HubStatsFigure>* figures() { return &figures_; }
+  HubRowModel<lumaro::hub::HubStatsRow>* rows() { return &rows_; }
   double reveal() const { return reveal_; }
-  const hub::HubStatsPanelTexts& texts() const { return texts_; }
+  const lumaro::hub::HubStatsPanelTexts& texts() const { return texts_; }
 
-  void setInput(hub::HubStatsPanelInput input);
+  void setInput(lumaro::hub::HubStatsPanelInput input);
   // Enabled restarts the count-up from 0 (unless motion is reduced);
   // disabled shows the full values.
   void setRevealEnabled(bool enabled);
@@ -46,18 +46,18 @@ class HubStatsModel : public QObject {
  private:
   void setReveal(double reveal);
   void restart();
-  void setTexts(hub::HubStatsPanelTexts texts);
+  void setTexts(lumaro::hub::HubStatsPanelTexts texts);
 
   // Nothing is shown before the account's figures arrive (an unset period has no dates).
-  hub::HubStatsPanelInput input_;
+  lumaro::hub::HubStatsPanelInput input_;
   bool hasInput_ = false;
-  hub::HubStatsPanelTexts texts_;
+  lumaro::hub::HubStatsPanelTexts texts_;
   double reveal_ = 1;
   bool enabled_ = false;
   bool reducedMotion_ = false;
   QVariantAnimation countUp_;
-  HubRowModel<hub::HubStatsFigure> figures_;
-  HubRowModel<hub::HubStatsRow> rows_;
+  HubRowModel<lumaro::hub::HubStatsFigure> figures_;
+  HubRowModel<lumaro::hub::HubStatsRow> rows_;
 };
 
-}  // namespace lumaro::hubview
+}  // namespace lumaro::app::hub

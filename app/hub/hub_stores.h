@@ -8,7 +8,7 @@
 
 #include "core/protocol/wire_records.h"
 
-namespace lumaro::hubview {
+namespace lumaro::app::hub {
 
 struct HubStores {
   Q_GADGET
@@ -21,4 +21,4 @@ struct HubStores {
   friend bool operator!=(const HubStores& a, const HubStores& b) { return !(a == b); }
 };
 
-}  // namespace lumaro::hubview
+}  // namespace lumaro::app::hub

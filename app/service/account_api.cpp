@@ -5,7 +5,7 @@
 #include "core/protocol/api_error.h"
 #include "core/protocol/api_messages.h"
 
-namespace lumaro::service {
+namespace lumaro::app::service {
 namespace {
 
 using detail::bodyMember;
@@ -96,4 +96,4 @@ QCoro::Task<void> apiChangePassword(ApiClient& api, QString currentPassword, QSt
   co_await std::move(storing);
 }
 
-}  // namespace lumaro::service
+}  // namespace lumaro::app::service

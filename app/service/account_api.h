@@ -11,7 +11,7 @@
 #include "app/service/api_client.h"
 #include "core/protocol/wire_records.h"
 
-namespace lumaro::service {
+namespace lumaro::app::service {
 
 struct StoreHeader {
   QString storeName;
@@ -40,4 +40,4 @@ QCoro::Task<protocol::UserProfile> apiUpdateMe(ApiClient& api, ProfilePatch patc
 QCoro::Task<void> apiDeleteMe(ApiClient& api, QByteArray body);
 QCoro::Task<void> apiChangePassword(ApiClient& api, QString currentPassword, QString newPassword);
 
-}  // namespace lumaro::service
+}  // namespace lumaro::app::service

@@ -8,7 +8,7 @@
 #include "core/protocol/account_rules.h"
 #include "core/protocol/user_error.h"
 
-namespace lumaro::service {
+namespace lumaro::app::service {
 namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
@@ -368,4 +368,4 @@ void AccountState::submitSignIn(const QString& username, const QString& password
   tasks_.start(quietly(this, username, password), QStringLiteral("Accesso non riuscito"));
 }
 
-}  // namespace lumaro::service
+}  // namespace lumaro::app::service

@@ -20,7 +20,7 @@
 #include "app/service/owned_tasks.h"
 #include "core/protocol/wire_records.h"
 
-namespace lumaro::service {
+namespace lumaro::app::service {
 
 inline constexpr char LAST_STORE_KEY[] = "lumaro.lastStore";
 inline constexpr char STORE_CACHE_PREFIX[] = "lumaro.store.";
@@ -138,4 +138,4 @@ class AccountState : public account::AccountView {
   OwnedTasks tasks_{log_};
 };
 
-}  // namespace lumaro::service
+}  // namespace lumaro::app::service

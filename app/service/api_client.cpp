@@ -8,7 +8,7 @@
 #include "core/protocol/api_error.h"
 #include "core/protocol/api_messages.h"
 
-namespace lumaro::service {
+namespace lumaro::app::service {
 namespace {
 
 std::string toStd(const QString& text) { return text.toStdString(); }
@@ -84,4 +84,4 @@ QCoro::Task<ApiBlob> ApiClient::apiFetchBlob(QString path, ApiRequest request) {
   co_return ApiBlob{reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toString()};
 }
 
-}  // namespace lumaro::service
+}  // namespace lumaro::app::service

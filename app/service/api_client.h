@@ -14,7 +14,7 @@
 
 #include "app/service/api_token_store.h"
 
-namespace lumaro::service {
+namespace lumaro::app::service {
 
 struct ApiRequest {
   QByteArray method = "GET";
@@ -50,4 +50,4 @@ class ApiClient {
   ApiTokenStore& tokens_;
 };
 
-}  // namespace lumaro::service
+}  // namespace lumaro::app::service

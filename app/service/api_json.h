@@ -12,7 +12,7 @@
 
 #include "app/service/api_client.h"
 
-namespace lumaro::service::detail {
+namespace lumaro::app::service::detail {
 
 inline std::string toStd(const QString& text) { return text.toStdString(); }
 
@@ -45,4 +45,4 @@ inline boost::json::value optionalText(const std::optional<QString>& text) {
   return boost::json::string(text->toStdString());
 }
 
-}  // namespace lumaro::service::detail
+}  // namespace lumaro::app::service::detail

@@ -1,6 +1,6 @@
 #include "app/service/api_token_store.h"
 
-namespace lumaro::service {
+namespace lumaro::app::service {
 
 ApiTokenStore::ApiTokenStore(SecretStore& secrets, std::function<void(const QString&)> notice)
     : secrets_(secrets), notice_(std::move(notice)) {}
@@ -35,4 +35,4 @@ QCoro::Task<void> ApiTokenStore::setApiToken(std::optional<QString> token) {
   }
 }
 
-}  // namespace lumaro::service
+}  // namespace lumaro::app::service

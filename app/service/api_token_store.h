@@ -9,7 +9,7 @@
 
 #include "app/service/secret_store.h"
 
-namespace lumaro::service {
+namespace lumaro::app::service {
 
 inline constexpr char TOKEN_KEY[] = "lumaro.api.token";
 
@@ -35,4 +35,4 @@ class ApiTokenStore {
 inline constexpr char SESSION_NOT_REMEMBERED[] =
     "Archivio credenziali non disponibile: la sessione resterà attiva solo fino alla chiusura dell'app.";
 
-}  // namespace lumaro::service
+}  // namespace lumaro::app::service

@@ -1,6 +1,6 @@
 #include "app/service/app_log.h"
 
-namespace lumaro::service {
+namespace lumaro::app::service {
 
 void AppLog::append(const QString& msg, LogLevel level) {
   if (entries_.size() >= MAX_ENTRIES) entries_.remove(0, entries_.size() - (MAX_ENTRIES - 1));
@@ -25,4 +25,4 @@ void AppLog::notify() {
   for (const auto& [key, listener] : listeners) listener(entries_);
 }
 
-}  // namespace lumaro::service
+}  // namespace lumaro::app::service

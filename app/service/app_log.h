@@ -9,7 +9,7 @@
 #include <functional>
 #include <map>
 
-namespace lumaro::service {
+namespace lumaro::app::service {
 
 enum class LogLevel { info, ok, error };
 
@@ -45,4 +45,4 @@ class AppLog {
   std::uint64_t nextListener_ = 0;
 };
 
-}  // namespace lumaro::service
+}  // namespace lumaro::app::service

@@ -4,7 +4,7 @@
 
 #include <QObject>
 
-namespace lumaro::service {
+namespace lumaro::app::service {
 
 class CancelToken : public QObject {
   Q_OBJECT
@@ -24,4 +24,4 @@ class CancelToken : public QObject {
   bool cancelled_ = false;
 };
 
-}  // namespace lumaro::service
+}  // namespace lumaro::app::service

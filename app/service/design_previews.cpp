@@ -5,7 +5,7 @@
 #include "app/service/api_json.h"
 #include "app/service/logging.h"
 
-namespace lumaro::service {
+namespace lumaro::app::service {
 
 QCoro::Task<std::optional<ApiBlob>> DesignPreviewCache::preview(QString storeId, QString designId) {
   const QPair<QString, QString> key(storeId, designId);
@@ -24,4 +24,4 @@ QCoro::Task<std::optional<ApiBlob>> DesignPreviewCache::preview(QString storeId,
   co_return blob;
 }
 
-}  // namespace lumaro::service
+}  // namespace lumaro::app::service

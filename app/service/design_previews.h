@@ -11,7 +11,7 @@
 
 #include "app/service/api_client.h"
 
-namespace lumaro::service {
+namespace lumaro::app::service {
 
 class DesignPreviewCache {
  public:
@@ -24,4 +24,4 @@ class DesignPreviewCache {
   QHash<QPair<QString, QString>, ApiBlob> previews_;
 };
 
-}  // namespace lumaro::service
+}  // namespace lumaro::app::service

@@ -2,7 +2,7 @@
 
 #include "app/service/api_json.h"
 
-namespace lumaro::service {
+namespace lumaro::app::service {
 namespace {
 QString documentsPath(const QString& storeId) { return "/stores/" + detail::segment(storeId) + "/documents"; }
 }  // namespace
@@ -42,4 +42,4 @@ QCoro::Task<ApiBlob> apiDownloadStoreDocument(ApiClient& api, QString storeId, Q
   co_return co_await std::move(call);
 }
 
-}  // namespace lumaro::service
+}  // namespace lumaro::app::service

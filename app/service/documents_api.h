@@ -9,7 +9,7 @@
 #include "app/service/api_client.h"
 #include "core/protocol/wire_records.h"
 
-namespace lumaro::service {
+namespace lumaro::app::service {
 
 QCoro::Task<std::vector<protocol::StoreDocument>> apiListStoreDocuments(ApiClient& api, QString storeId);
 // An empty `contentType` is sent as "application/octet-stream".
@@ -18,4 +18,4 @@ QCoro::Task<protocol::StoreDocument> apiCreateStoreDocument(ApiClient& api, QStr
 QCoro::Task<void> apiDeleteStoreDocument(ApiClient& api, QString storeId, QString documentId);
 QCoro::Task<ApiBlob> apiDownloadStoreDocument(ApiClient& api, QString storeId, QString documentId);
 
-}  // namespace lumaro::service
+}  // namespace lumaro::app::service

@@ -2,7 +2,7 @@
 
 #include "app/service/api_json.h"
 
-namespace lumaro::service {
+namespace lumaro::app::service {
 namespace {
 
 QString integrationPath(const QString& storeId) { return "/stores/" + detail::segment(storeId) + "/integration"; }
@@ -82,4 +82,4 @@ QCoro::Task<void> apiRejectIntegrationPriceReview(ApiClient& api, QString storeI
   co_await std::move(call);
 }
 
-}  // namespace lumaro::service
+}  // namespace lumaro::app::service

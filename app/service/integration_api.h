@@ -9,7 +9,7 @@
 #include "app/service/api_client.h"
 #include "core/protocol/wire_records.h"
 
-namespace lumaro::service {
+namespace lumaro::app::service {
 
 QCoro::Task<protocol::IntegrationStatus> apiGetStoreIntegration(ApiClient& api, QString storeId);
 // The answer carries the whole token once: show it, never store it.
@@ -26,4 +26,4 @@ QCoro::Task<void> apiApproveIntegrationPriceReview(ApiClient& api, QString store
                                                    QStringList productIds);
 QCoro::Task<void> apiRejectIntegrationPriceReview(ApiClient& api, QString storeId, QString reviewId);
 
-}  // namespace lumaro::service
+}  // namespace lumaro::app::service

@@ -1,6 +1,6 @@
 #include "app/service/local_settings.h"
 
-namespace lumaro::service {
+namespace lumaro::app::service {
 
 std::optional<QString> QSettingsLocalSettings::value(const QString& key) const {
   const auto stored = settings_.value(key);
@@ -12,4 +12,4 @@ void QSettingsLocalSettings::setValue(const QString& key, const QString& value) 
 
 void QSettingsLocalSettings::remove(const QString& key) { settings_.remove(key); }
 
-}  // namespace lumaro::service
+}  // namespace lumaro::app::service

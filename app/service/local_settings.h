@@ -6,7 +6,7 @@
 #include <QString>
 #include <optional>
 
-namespace lumaro::service {
+namespace lumaro::app::service {
 
 class LocalSettings {
  public:
@@ -27,4 +27,4 @@ class QSettingsLocalSettings final : public LocalSettings {
   QSettings& settings_;
 };
 
-}  // namespace lumaro::service
+}  // namespace lumaro::app::service

@@ -1,5 +1,5 @@
 #include "app/service/logging.h"
 
-namespace lumaro::service {
+namespace lumaro::app::service {
 Q_LOGGING_CATEGORY(lcService, "lumaro.service")
 }

@@ -2,7 +2,7 @@
 
 #include <QLoggingCategory>
 
-namespace lumaro::service {
+namespace lumaro::app::service {
 // Never log tokens, passwords or request headers here.
 Q_DECLARE_LOGGING_CATEGORY(lcService)
 }

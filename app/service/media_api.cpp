@@ -9,7 +9,7 @@
 #include "core/protocol/user_error.h"
 #include "core/protocol/wire_records.h"
 
-namespace lumaro::service {
+namespace lumaro::app::service {
 namespace {
 
 constexpr char JPEG[] = "image/jpeg";
@@ -87,4 +87,4 @@ QCoro::Task<QString> uploadImage(ApiClient& api, QNetworkAccessManager& network,
   co_return publicUrlOf(presigned);
 }
 
-}  // namespace lumaro::service
+}  // namespace lumaro::app::service

@@ -11,7 +11,7 @@
 
 #include "app/service/api_client.h"
 
-namespace lumaro::service {
+namespace lumaro::app::service {
 
 enum class MediaKind { product, storeAvatar, userAvatar };
 
@@ -21,4 +21,4 @@ enum class MediaKind { product, storeAvatar, userAvatar };
 QCoro::Task<QString> uploadImage(ApiClient& api, QNetworkAccessManager& network, MediaKind kind,
                                  std::optional<QString> storeId, QByteArray jpeg);
 
-}  // namespace lumaro::service
+}  // namespace lumaro::app::service

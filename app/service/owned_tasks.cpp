@@ -4,7 +4,7 @@
 #include <exception>
 #include <map>
 
-namespace lumaro::service {
+namespace lumaro::app::service {
 
 // Shared with every watching coroutine, so that one ending after the owner
 // finds it still valid.
@@ -49,4 +49,4 @@ std::size_t OwnedTasks::running() const {
   return registry_->watchers.size();
 }
 
-}  // namespace lumaro::service
+}  // namespace lumaro::app::service

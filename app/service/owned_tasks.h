@@ -16,7 +16,7 @@
 
 #include "app/service/app_log.h"
 
-namespace lumaro::service {
+namespace lumaro::app::service {
 
 class OwnedTasks {
  public:
@@ -38,4 +38,4 @@ class OwnedTasks {
   std::shared_ptr<Registry> registry_;
 };
 
-}  // namespace lumaro::service
+}  // namespace lumaro::app::service

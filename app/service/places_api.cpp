@@ -4,7 +4,7 @@
 
 #include "app/service/api_json.h"
 
-namespace lumaro::service {
+namespace lumaro::app::service {
 namespace {
 
 // application/x-www-form-urlencoded: space as "+", everything but
@@ -44,4 +44,4 @@ QCoro::Task<protocol::PlaceDetails> apiPlaceDetails(ApiClient& api, QString plac
   co_return protocol::placeDetailsFromJson(detail::bodyMember(answer, "place"));
 }
 
-}  // namespace lumaro::service
+}  // namespace lumaro::app::service

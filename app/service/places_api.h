@@ -8,7 +8,7 @@
 #include "app/service/api_client.h"
 #include "core/protocol/wire_records.h"
 
-namespace lumaro::service {
+namespace lumaro::app::service {
 
 // A random version-4 UUID: made when the address field is created and
 // replaced after each picked suggestion's details were fetched.
@@ -18,4 +18,4 @@ QCoro::Task<std::vector<protocol::PlaceSuggestion>> apiPlacesAutocomplete(ApiCli
                                                                           QString sessionToken);
 QCoro::Task<protocol::PlaceDetails> apiPlaceDetails(ApiClient& api, QString placeId, QString sessionToken);
 
-}  // namespace lumaro::service
+}  // namespace lumaro::app::service

@@ -5,7 +5,7 @@
 
 #include "app/service/logging.h"
 
-namespace lumaro::service {
+namespace lumaro::app::service {
 
 KeychainSecretStore::KeychainSecretStore(QString serviceName) : serviceName_(std::move(serviceName)) {}
 
@@ -48,4 +48,4 @@ QCoro::Task<bool> KeychainSecretStore::remove(QString key) {
   co_return job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound;
 }
 
-}  // namespace lumaro::service
+}  // namespace lumaro::app::service

@@ -6,7 +6,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-namespace lumaro::service {
+namespace lumaro::app::service {
 
 class SecretStore {
  public:
@@ -32,4 +32,4 @@ class KeychainSecretStore final : public SecretStore {
   QString serviceName_;
 };
 
-}  // namespace lumaro::service
+}  // namespace lumaro::app::service

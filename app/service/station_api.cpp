@@ -2,7 +2,7 @@
 
 #include "app/service/api_json.h"
 
-namespace lumaro::service {
+namespace lumaro::app::service {
 namespace {
 QString jobsPath(const QString& storeId) { return "/stores/" + detail::segment(storeId) + "/publish-station"; }
 }  // namespace
@@ -29,4 +29,4 @@ QCoro::Task<void> apiCancelStationJob(ApiClient& api, QString storeId, QString j
   co_await std::move(call);
 }
 
-}  // namespace lumaro::service
+}  // namespace lumaro::app::service

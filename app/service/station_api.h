@@ -7,11 +7,11 @@
 #include "app/service/api_client.h"
 #include "core/protocol/wire_records.h"
 
-namespace lumaro::service {
+namespace lumaro::app::service {
 
 // The new job's id.
 QCoro::Task<QString> apiPublishStation(ApiClient& api, QString storeId);
 QCoro::Task<protocol::StationJob> apiGetStationJob(ApiClient& api, QString storeId, QString jobId);
 QCoro::Task<void> apiCancelStationJob(ApiClient& api, QString storeId, QString jobId);
 
-}  // namespace lumaro::service
+}  // namespace lumaro::app::service

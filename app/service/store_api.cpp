@@ -8,7 +8,7 @@
 #include "core/store/migrate_snapshot.h"
 #include "core/store/snapshot_wire.h"
 
-namespace lumaro::service {
+namespace lumaro::app::service {
 namespace {
 
 using detail::bodyMember;
@@ -17,9 +17,9 @@ using detail::toStd;
 
 QString storePath(const QString& storeId) { return "/stores/" + segment(storeId); }
 
-std::optional<store::StoreSnapshot> migrated(const boost::json::value* snapshot) {
+std::optional<lumaro::store::StoreSnapshot> migrated(const boost::json::value* snapshot) {
   if (!snapshot) return std::nullopt;
-  return store::migrateSnapshot(*snapshot, QDateTime::currentMSecsSinceEpoch());
+  return lumaro::store::migrateSnapshot(*snapshot, QDateTime::currentMSecsSinceEpoch());
 }
 
 }  // namespace
@@ -29,17 +29,17 @@ QCoro::Task<LoadedStore> apiLoadStore(ApiClient& api, QString storeId) {
   auto call = api.apiFetch(path);
   const auto answer = co_await std::move(call);
   auto snapshot = migrated(bodyMember(answer, "snapshot"));
-  if (!snapshot) throw protocol::UserError(std::string(store::INVALID_SNAPSHOT_MESSAGE));
+  if (!snapshot) throw protocol::UserError(std::string(lumaro::store::INVALID_SNAPSHOT_MESSAGE));
   const auto* meta = bodyMember(answer, "storeMeta");
   LoadedStore loaded{std::move(*snapshot), std::nullopt,
                      protocol::revisionText(bodyMember(answer, "snapshotRevision"))};
-  if (meta && meta->is_object()) loaded.storeMeta = store::storeMetaFromJson(meta);
+  if (meta && meta->is_object()) loaded.storeMeta = lumaro::store::storeMetaFromJson(meta);
   co_return loaded;
 }
 
-QCoro::Task<SavedStore> apiSaveStore(ApiClient& api, QString storeId, store::StoreSnapshot snapshot,
+QCoro::Task<SavedStore> apiSaveStore(ApiClient& api, QString storeId, lumaro::store::StoreSnapshot snapshot,
                                      std::optional<std::string> expectedRevision) {
-  boost::json::object body{{"snapshot", store::snapshotForApiWire(snapshot)}};
+  boost::json::object body{{"snapshot", lumaro::store::snapshotForApiWire(snapshot)}};
   if (expectedRevision) body["expectedRevision"] = *expectedRevision;
   const auto request = detail::jsonRequest("PUT", body);
   const QString path = storePath(storeId);
@@ -101,4 +101,4 @@ QCoro::Task<protocol::StoreSummary> apiPatchStoreProfile(ApiClient& api, QString
   co_return protocol::storeSummaryFromJson(bodyMember(answer, "store"));
 }
 
-}  // namespace lumaro::service
+}  // namespace lumaro::app::service

@@ -12,16 +12,16 @@
 #include "core/store/snapshot.h"
 #include "core/store/store_meta.h"
 
-namespace lumaro::service {
+namespace lumaro::app::service {
 
 struct LoadedStore {
-  store::StoreSnapshot snapshot;
-  std::optional<store::StoreMeta> storeMeta;
+  lumaro::store::StoreSnapshot snapshot;
+  std::optional<lumaro::store::StoreMeta> storeMeta;
   std::optional<std::string> snapshotRevision;
 };
 
 struct SavedStore {
-  store::StoreSnapshot snapshot;
+  lumaro::store::StoreSnapshot snapshot;
   std::optional<std::string> snapshotRevision;
 };
 
@@ -45,7 +45,7 @@ struct StoreProfilePatch {
 QCoro::Task<LoadedStore> apiLoadStore(ApiClient& api, QString storeId);
 // `expectedRevision` is left out of the body when unknown. A 409 fails with
 // SnapshotConflictError.
-QCoro::Task<SavedStore> apiSaveStore(ApiClient& api, QString storeId, store::StoreSnapshot snapshot,
+QCoro::Task<SavedStore> apiSaveStore(ApiClient& api, QString storeId, lumaro::store::StoreSnapshot snapshot,
                                      std::optional<std::string> expectedRevision);
 // `ops` are StoreOp values in their JSON form. 409 → SnapshotConflictError,
 // 400/422 → StoreOpsRejectedError, no endpoint → StoreOpsUnavailableError.
@@ -53,4 +53,4 @@ QCoro::Task<StoreOpsAnswer> apiStoreOps(ApiClient& api, QString storeId, boost::
                                         std::optional<std::string> expectedRevision);
 QCoro::Task<protocol::StoreSummary> apiPatchStoreProfile(ApiClient& api, QString storeId, StoreProfilePatch patch);
 
-}  // namespace lumaro::service
+}  // namespace lumaro::app::service

@@ -10,7 +10,7 @@
 #include "core/protocol/api_error.h"
 #include "core/protocol/api_messages.h"
 
-namespace lumaro::service {
+namespace lumaro::app::service {
 namespace {
 
 // An error answer is read only this far: its text becomes a message, and a
@@ -98,4 +98,4 @@ QCoro::Task<void> openStoreEvents(ApiClient& api, QNetworkAccessManager& network
   parser.finish();
 }
 
-}  // namespace lumaro::service
+}  // namespace lumaro::app::service

@@ -11,7 +11,7 @@
 #include "app/service/cancel_token.h"
 #include "core/protocol/store_events.h"
 
-namespace lumaro::service {
+namespace lumaro::app::service {
 
 using StoreEventHandler = std::function<void(const protocol::StoreLiveEvent&)>;
 
@@ -27,4 +27,4 @@ QCoro::Task<void> openStoreEvents(ApiClient& api, QNetworkAccessManager& network
                                   protocol::KnownKind isKnownKind, StoreEventHandler onEvent,
                                   const CancelToken& cancel, std::function<void()> onConnected = {});
 
-}  // namespace lumaro::service
+}  // namespace lumaro::app::service

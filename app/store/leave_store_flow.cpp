@@ -6,7 +6,7 @@
 
 #include "app/store/store_data_provider.h"
 
-namespace lumaro::storedata {
+namespace lumaro::app::store {
 
 LeaveStoreFlow::LeaveStoreFlow(StoreDataProvider& provider, service::AccountState& account,
                                views::QuestionPrompt& prompt, service::AppLog& log, QObject* parent)
@@ -106,4 +106,4 @@ void LeaveStoreFlow::startLeavingDiscarding() {
   tasks_.start(leaveDiscarding(), QStringLiteral("Uscita dal negozio non riuscita"));
 }
 
-}  // namespace lumaro::storedata
+}  // namespace lumaro::app::store

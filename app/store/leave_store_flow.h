@@ -16,7 +16,7 @@
 #include "app/service/owned_tasks.h"
 #include "app/views/question_prompt.h"
 
-namespace lumaro::storedata {
+namespace lumaro::app::store {
 
 class StoreDataProvider;
 
@@ -69,4 +69,4 @@ class LeaveStoreFlow : public QObject {
   service::OwnedTasks tasks_;
 };
 
-}  // namespace lumaro::storedata
+}  // namespace lumaro::app::store

@@ -8,7 +8,7 @@
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
-namespace lumaro::storedata {
+namespace lumaro::app::store {
 
 class SerialGate : public QObject {
   Q_OBJECT
@@ -50,4 +50,4 @@ class GateHold {
   QPointer<SerialGate> gate_;
 };
 
-}  // namespace lumaro::storedata
+}  // namespace lumaro::app::store

@@ -15,12 +15,12 @@
 #include "core/store/product_edits.h"
 #include "core/store/store_ops_errors.h"
 
-namespace lumaro::storedata {
+namespace lumaro::app::store {
 namespace {
 
-namespace ev = store::session;
-using store::SaveStatus;
-using store::StoreSnapshot;
+namespace ev = lumaro::store::session;
+using lumaro::store::SaveStatus;
+using lumaro::store::StoreSnapshot;
 
 using service::LogLevel;
 constexpr char LOADING_STORE[] = "Caricamento negozio…";
@@ -43,8 +43,8 @@ LogLevel appLevel(ev::LogLevel level) {
 }
 
 // The action that waits on these effects fails when the session says so.
-void failWhenAsked(const std::vector<store::SessionEffect>& effects) {
-  if (const auto* fail = store::findEffect<ev::Fail>(effects)) throw protocol::UserError(fail->text);
+void failWhenAsked(const std::vector<lumaro::store::SessionEffect>& effects) {
+  if (const auto* fail = lumaro::store::findEffect<ev::Fail>(effects)) throw protocol::UserError(fail->text);
 }
 
 // Sent when the session ends; holds nothing of the provider, which is gone.
@@ -66,7 +66,7 @@ StoreDataProvider::StoreDataProvider(Services services, QString storeId, Options
       variant_(options.variant),
       reducedMotion_(options.reducedMotion),
       clock_(options.clock ? std::move(options.clock) : Clock([] { return QDateTime::currentMSecsSinceEpoch(); })),
-      session_(store::initialSession(!storeId_.isEmpty(), options.saveDebounceMs)),
+      session_(lumaro::store::initialSession(!storeId_.isEmpty(), options.saveDebounceMs)),
       liveSync_(*this, services.api, services.network, services.log, storeId_,
                 services.account.user() ? fromStd(services.account.user()->id) : QString()),
       tasks_(services.log) {
@@ -87,7 +87,7 @@ StoreDataProvider::~StoreDataProvider() {
 
 // ---- the session -----------------------------------------------------------------------------
 
-std::vector<store::SessionEffect> StoreDataProvider::dispatch(store::SessionEvent event) {
+std::vector<lumaro::store::SessionEffect> StoreDataProvider::dispatch(lumaro::store::SessionEvent event) {
   const auto before = session_.snapshotVersion;
   const auto status = session_.saveStatus;
   const auto savedAt = session_.lastSavedAt;
@@ -95,7 +95,7 @@ std::vector<store::SessionEffect> StoreDataProvider::dispatch(store::SessionEven
   const bool hadConflict = hasConflict();
   const auto action = session_.conflictAction;
   // A copy in: a rule that throws leaves the session as it was.
-  auto step = store::reduceSession(session_, std::move(event));
+  auto step = lumaro::store::reduceSession(session_, std::move(event));
   session_ = std::move(step.state);
   if (session_.snapshotVersion != before) emit snapshotChanged();
   if (session_.saveStatus != status || session_.lastSavedAt != savedAt) emit saveStatusChanged();
@@ -106,7 +106,7 @@ std::vector<store::SessionEffect> StoreDataProvider::dispatch(store::SessionEven
   return std::move(step.effects);
 }
 
-void StoreDataProvider::run(const store::SessionEffect& effect) {
+void StoreDataProvider::run(const lumaro::store::SessionEffect& effect) {
   if (const auto* schedule = std::get_if<ev::ScheduleSave>(&effect)) {
     saveTimer_.start(schedule->delayMs);
   } else if (std::holds_alternative<ev::CancelSaveTimer>(effect)) {
@@ -155,7 +155,7 @@ QString StoreDataProvider::productCountText() const {
 QString StoreDataProvider::storeDisplayName() const {
   QString name = session_.snapshot ? fromStd(session_.snapshot->storeName).trimmed() : QString();
   if (!name.isEmpty()) return name;
-  return orDefault(account_.storeName().trimmed(), fromStd(store::DEFAULT_STORE_NAME));
+  return orDefault(account_.storeName().trimmed(), fromStd(lumaro::store::DEFAULT_STORE_NAME));
 }
 
 QString StoreDataProvider::storeAvatarUrl() const {
@@ -180,20 +180,20 @@ QString StoreDataProvider::conflictMessage() const {
 
 StoreStates::ConflictAction StoreDataProvider::conflictAction() const {
   switch (session_.conflictAction) {
-    case store::ConflictAction::none: return StoreStates::ConflictAction::NoAction;
-    case store::ConflictAction::reapply: return StoreStates::ConflictAction::Reapply;
-    case store::ConflictAction::discard: return StoreStates::ConflictAction::Discard;
+    case lumaro::store::ConflictAction::none: return StoreStates::ConflictAction::NoAction;
+    case lumaro::store::ConflictAction::reapply: return StoreStates::ConflictAction::Reapply;
+    case lumaro::store::ConflictAction::discard: return StoreStates::ConflictAction::Discard;
   }
   return StoreStates::ConflictAction::NoAction;
 }
 
 QString StoreDataProvider::reapplyButtonText() const {
-  return session_.conflictAction == store::ConflictAction::reapply ? QStringLiteral("Riapplico…")
+  return session_.conflictAction == lumaro::store::ConflictAction::reapply ? QStringLiteral("Riapplico…")
                                                                     : QStringLiteral("Riapplica le mie modifiche");
 }
 
 QString StoreDataProvider::discardButtonText() const {
-  return session_.conflictAction == store::ConflictAction::discard ? QStringLiteral("Ricarico…")
+  return session_.conflictAction == lumaro::store::ConflictAction::discard ? QStringLiteral("Ricarico…")
                                                                     : QStringLiteral("Scarta le mie modifiche");
 }
 
@@ -213,7 +213,7 @@ bool StoreDataProvider::showWorkspace() const {
          (variant_ == LoadingVariant::fullscreen || frameReady_);
 }
 
-bool StoreDataProvider::hasUnsavedEdits() const { return store::hasUnsavedEdits(session_); }
+bool StoreDataProvider::hasUnsavedEdits() const { return lumaro::store::hasUnsavedEdits(session_); }
 
 std::int64_t StoreDataProvider::nowMs() const { return clock_(); }
 
@@ -236,8 +236,8 @@ void StoreDataProvider::setFrameReady(bool ready) {
   emit bootChanged();
 }
 
-void StoreDataProvider::setStoreMeta(std::optional<store::StoreMeta> meta) {
-  storeMeta_ = meta.value_or(store::StoreMeta{});
+void StoreDataProvider::setStoreMeta(std::optional<lumaro::store::StoreMeta> meta) {
+  storeMeta_ = meta.value_or(lumaro::store::StoreMeta{});
   emit storeMetaChanged();
 }
 
@@ -274,7 +274,7 @@ QCoro::Task<void> StoreDataProvider::load() {
     auto revision = loaded.snapshotRevision;
     setStoreMeta(loaded.storeMeta);
     account_.setStoreDisplay(fromStd(loaded.snapshot.storeName), fromStd(loaded.snapshot.storePlan));
-    if (store::replaceOutdatedSeedPlan(loaded.snapshot)) {
+    if (lumaro::store::replaceOutdatedSeedPlan(loaded.snapshot)) {
       try {
         auto saving = service::apiSaveStore(api_, storeId_, loaded.snapshot, revision);
         auto saved = co_await std::move(saving);
@@ -312,22 +312,22 @@ QCoro::Task<void> StoreDataProvider::load() {
 void StoreDataProvider::commitLocalEdit(StoreSnapshot next) { dispatch(ev::Edited{std::move(next)}); }
 
 void StoreDataProvider::updateProductLocal(const std::string& repartoId, const std::string& productId,
-                                           store::ProductPatch patch) {
+                                           lumaro::store::ProductPatch patch) {
   if (!session_.snapshot) return;
-  const std::vector<store::StoreOp> ops{store::ops::PatchProduct{productId, repartoId, std::move(patch)}};
-  commitLocalEdit(store::applySnapshotOpsLocal(*session_.snapshot, ops, nowMs()));
+  const std::vector<lumaro::store::StoreOp> ops{lumaro::store::ops::PatchProduct{productId, repartoId, std::move(patch)}};
+  commitLocalEdit(lumaro::store::applySnapshotOpsLocal(*session_.snapshot, ops, nowMs()));
 }
 
 void StoreDataProvider::updateProductPrice(const std::string& repartoId, const std::string& productId,
                                            const std::string& price) {
   if (!session_.snapshot) return;
-  commitLocalEdit(store::updateProductPrice(*session_.snapshot, repartoId, productId, price, nowMs()));
+  commitLocalEdit(lumaro::store::updateProductPrice(*session_.snapshot, repartoId, productId, price, nowMs()));
 }
 
-void StoreDataProvider::setEnqueuedPrices(store::EnqueuedPrices prices) {
+void StoreDataProvider::setEnqueuedPrices(lumaro::store::EnqueuedPrices prices) {
   if (!session_.snapshot) return;
   auto next = *session_.snapshot;
-  next.enqueuedPrices = prices.empty() ? nullptr : std::make_shared<const store::EnqueuedPrices>(std::move(prices));
+  next.enqueuedPrices = prices.empty() ? nullptr : std::make_shared<const lumaro::store::EnqueuedPrices>(std::move(prices));
   next.updatedAt = protocol::formatIso8601(nowMs());
   commitLocalEdit(std::move(next));
 }
@@ -346,15 +346,15 @@ QCoro::Task<void> StoreDataProvider::flushQuietly() {
 }
 
 QCoro::Task<void> StoreDataProvider::flushSave() {
-  if (!store::findEffect<ev::TakeSaveTurn>(dispatch(ev::FlushRequested{}))) co_return;
+  if (!lumaro::store::findEffect<ev::TakeSaveTurn>(dispatch(ev::FlushRequested{}))) co_return;
   QPointer<StoreDataProvider> self(this);
   auto acquiring = saveGate_.acquire();
   co_await std::move(acquiring);
   if (!self) co_return;
   GateHold hold(saveGate_);
   auto step = dispatch(ev::SaveTurn{});
-  while (const auto* send = store::findEffect<ev::SendSave>(step)) {
-    std::optional<store::SessionEvent> outcome;
+  while (const auto* send = lumaro::store::findEffect<ev::SendSave>(step)) {
+    std::optional<lumaro::store::SessionEvent> outcome;
     try {
       auto saving = service::apiSaveStore(api_, storeId_, send->snapshot, send->revision);
       auto saved = co_await std::move(saving);
@@ -374,14 +374,14 @@ QCoro::Task<void> StoreDataProvider::flushSave() {
 
 // ---- batches ----------------------------------------------------------------------------------
 
-QCoro::Task<service::StoreOpsAnswer> StoreDataProvider::applyStoreOps(std::vector<store::StoreOp> ops) {
+QCoro::Task<service::StoreOpsAnswer> StoreDataProvider::applyStoreOps(std::vector<lumaro::store::StoreOp> ops) {
   const auto asked = dispatch(ev::BatchRequested{ops.empty()});
   failWhenAsked(asked);
-  if (const auto* answer = store::findEffect<ev::AnswerAtOnce>(asked)) {
+  if (const auto* answer = lumaro::store::findEffect<ev::AnswerAtOnce>(asked)) {
     co_return service::StoreOpsAnswer{answer->revision, {}};
   }
   QPointer<StoreDataProvider> self(this);
-  if (store::findEffect<ev::FlushFirst>(asked)) {
+  if (lumaro::store::findEffect<ev::FlushFirst>(asked)) {
     auto flushing = flushSave();
     co_await std::move(flushing);
     if (!self) co_return {};
@@ -395,9 +395,9 @@ QCoro::Task<service::StoreOpsAnswer> StoreDataProvider::applyStoreOps(std::vecto
     if (!self) co_return {};
     GateHold hold(saveGate_);
     const auto sending = dispatch(ev::BatchSending{});
-    const auto* batch = store::findEffect<ev::SendBatch>(sending);
+    const auto* batch = lumaro::store::findEffect<ev::SendBatch>(sending);
     try {
-      auto request = service::apiStoreOps(api_, storeId_, store::storeOpsToJson(ops).as_array(), batch->revision);
+      auto request = service::apiStoreOps(api_, storeId_, lumaro::store::storeOpsToJson(ops).as_array(), batch->revision);
       answer = co_await std::move(request);
       if (!self) co_return {};
     } catch (const std::exception& error) {
@@ -406,7 +406,7 @@ QCoro::Task<service::StoreOpsAnswer> StoreDataProvider::applyStoreOps(std::vecto
       dispatch(ev::BatchFailed{error.what(), rejected});
       throw;
     }
-    if (!store::opsNeedServerResync(ops)) {
+    if (!lumaro::store::opsNeedServerResync(ops)) {
       failWhenAsked(dispatch(ev::BatchAccepted{std::move(ops), answer.revision, nowMs()}));
       co_return answer;
     }
@@ -416,7 +416,7 @@ QCoro::Task<service::StoreOpsAnswer> StoreDataProvider::applyStoreOps(std::vecto
   co_return answer;
 }
 
-QCoro::Task<boost::json::array> StoreDataProvider::commitOps(std::vector<store::StoreOp> ops, LocalEdit localEdit) {
+QCoro::Task<boost::json::array> StoreDataProvider::commitOps(std::vector<lumaro::store::StoreOp> ops, LocalEdit localEdit) {
   QPointer<StoreDataProvider> self(this);
   bool unavailable = false;
   try {
@@ -424,7 +424,7 @@ QCoro::Task<boost::json::array> StoreDataProvider::commitOps(std::vector<store::
     auto answer = co_await std::move(sending);
     co_return std::move(answer.applied);
   } catch (const std::exception& error) {
-    if (!store::isStoreOpsUnavailable(error)) throw;
+    if (!lumaro::store::isStoreOpsUnavailable(error)) throw;
     unavailable = true;
   }
   if (!self || !unavailable) co_return {};
@@ -445,7 +445,7 @@ QCoro::Task<void> StoreDataProvider::resyncWithService() {
     // Kept pending: merged below and saved again.
   }
   if (!self) co_return;
-  if (!store::findEffect<ev::FetchStore>(dispatch(ev::ResyncRequested{}))) co_return;
+  if (!lumaro::store::findEffect<ev::FetchStore>(dispatch(ev::ResyncRequested{}))) co_return;
   auto loading = service::apiLoadStore(api_, storeId_);
   auto fresh = co_await std::move(loading);
   if (!self) co_return;
@@ -468,7 +468,7 @@ QCoro::Task<LiveSyncHost::Reloaded> StoreDataProvider::reloadFromService() {
 // ---- the conflict dialog ----------------------------------------------------------------------
 
 QCoro::Task<void> StoreDataProvider::reapplyConflict() {
-  if (!store::findEffect<ev::FetchStore>(dispatch(ev::ReapplyStarted{}))) co_return;
+  if (!lumaro::store::findEffect<ev::FetchStore>(dispatch(ev::ReapplyStarted{}))) co_return;
   QPointer<StoreDataProvider> self(this);
   try {
     auto loading = service::apiLoadStore(api_, storeId_);
@@ -488,7 +488,7 @@ QCoro::Task<void> StoreDataProvider::reapplyConflict() {
 }
 
 QCoro::Task<void> StoreDataProvider::discardConflict() {
-  if (!store::findEffect<ev::FetchStore>(dispatch(ev::DiscardStarted{}))) co_return;
+  if (!lumaro::store::findEffect<ev::FetchStore>(dispatch(ev::DiscardStarted{}))) co_return;
   QPointer<StoreDataProvider> self(this);
   try {
     auto loading = service::apiLoadStore(api_, storeId_);
@@ -571,12 +571,12 @@ void StoreDataProvider::dismissIntegrationPriceReview() {
 
 QCoro::Task<boost::json::array> StoreDataProvider::updatePlan(const plan::StorePlan& plan) {
   auto normalized = std::make_shared<const plan::StorePlan>(plan::normalizePlan(plan));
-  return commitOps({store::ops::ReplacePlan{std::move(normalized)}});
+  return commitOps({lumaro::store::ops::ReplacePlan{std::move(normalized)}});
 }
 
-QCoro::Task<boost::json::array> StoreDataProvider::updateStoreInfo(store::StoreInfoPatch patch) {
+QCoro::Task<boost::json::array> StoreDataProvider::updateStoreInfo(lumaro::store::StoreInfoPatch patch) {
   QPointer<StoreDataProvider> self(this);
-  auto committing = commitOps({store::ops::UpdateStoreInfo{std::move(patch)}});
+  auto committing = commitOps({lumaro::store::ops::UpdateStoreInfo{std::move(patch)}});
   auto applied = co_await std::move(committing);
   if (self) tellAccountStoreName();
   co_return applied;
@@ -586,67 +586,67 @@ QCoro::Task<boost::json::array> StoreDataProvider::addReparto(const std::string&
                                                               const std::string& icon) {
   const auto& current = session_.snapshot;
   const auto* repartos = current && current->repartos ? current->repartos.get() : nullptr;
-  const auto reparto = store::newReparto(label, icon, repartos ? std::span(*repartos) : std::span<const store::Reparto>(),
+  const auto reparto = lumaro::store::newReparto(label, icon, repartos ? std::span(*repartos) : std::span<const lumaro::store::Reparto>(),
                                          nowMs());
-  return commitOps(store::addRepartoOps(reparto));
+  return commitOps(lumaro::store::addRepartoOps(reparto));
 }
 
 QCoro::Task<boost::json::array> StoreDataProvider::updateReparto(const std::string& repartoId,
-                                                                 const store::RepartoPatch& patch) {
-  return commitOps(store::updateRepartoOps(repartoId, patch));
+                                                                 const lumaro::store::RepartoPatch& patch) {
+  return commitOps(lumaro::store::updateRepartoOps(repartoId, patch));
 }
 
 QCoro::Task<boost::json::array> StoreDataProvider::deleteReparto(const std::string& repartoId) {
-  return commitOps(store::deleteRepartoOps(repartoId));
+  return commitOps(lumaro::store::deleteRepartoOps(repartoId));
 }
 
 QCoro::Task<boost::json::array> StoreDataProvider::addProduct(const std::string& repartoId,
-                                                              const store::Product& product) {
-  return commitOps(store::addProductOps(repartoId, product));
+                                                              const lumaro::store::Product& product) {
+  return commitOps(lumaro::store::addProductOps(repartoId, product));
 }
 
 QCoro::Task<boost::json::array> StoreDataProvider::updateProduct(const std::string& repartoId,
                                                                  const std::string& productId,
-                                                                 store::ProductPatch patch) {
-  return commitOps(store::updateProductOps(repartoId, productId, std::move(patch)));
+                                                                 lumaro::store::ProductPatch patch) {
+  return commitOps(lumaro::store::updateProductOps(repartoId, productId, std::move(patch)));
 }
 
 QCoro::Task<boost::json::array> StoreDataProvider::commitProductPrice(const std::string& repartoId,
                                                                       const std::string& productId,
                                                                       std::string price) {
-  store::ProductPatch patch{{"price", price}, {"priceOriginal", price}};
-  return commitOps(store::updateProductOps(repartoId, productId, std::move(patch)));
+  lumaro::store::ProductPatch patch{{"price", price}, {"priceOriginal", price}};
+  return commitOps(lumaro::store::updateProductOps(repartoId, productId, std::move(patch)));
 }
 
 QCoro::Task<boost::json::array> StoreDataProvider::moveProductToReparto(const std::string& fromRepartoId,
                                                                         const std::string& productId,
                                                                         const std::string& toRepartoId) {
-  return commitOps(store::moveProductOps(fromRepartoId, productId, toRepartoId));
+  return commitOps(lumaro::store::moveProductOps(fromRepartoId, productId, toRepartoId));
 }
 
 QCoro::Task<boost::json::array> StoreDataProvider::deleteProduct(const std::string& repartoId,
                                                                  const std::string& productId) {
-  return commitOps(store::deleteProductOps(repartoId, productId));
+  return commitOps(lumaro::store::deleteProductOps(repartoId, productId));
 }
 
 QCoro::Task<boost::json::array> StoreDataProvider::deleteProducts(std::vector<std::string> productIds) {
-  return commitOps(store::deleteProductsOps(productIds));
+  return commitOps(lumaro::store::deleteProductsOps(productIds));
 }
 
 QCoro::Task<boost::json::array> StoreDataProvider::clearAllProducts() {
-  return commitOps(store::clearAllProductsOps());
+  return commitOps(lumaro::store::clearAllProductsOps());
 }
 
-QCoro::Task<boost::json::array> StoreDataProvider::replaceProductCatalog(store::ProductsByReparto productsByReparto) {
-  return commitOps(store::replaceProductCatalogOps(std::move(productsByReparto)));
+QCoro::Task<boost::json::array> StoreDataProvider::replaceProductCatalog(lumaro::store::ProductsByReparto productsByReparto) {
+  return commitOps(lumaro::store::replaceProductCatalogOps(std::move(productsByReparto)));
 }
 
 QCoro::Task<boost::json::array> StoreDataProvider::importProductsCatalog(std::vector<import::ProductImportRow> rows) {
   const auto now = nowMs();
   auto localEdit = [rows, now](const StoreSnapshot& current) {
-    return store::applyImportProductsToSnapshot(current, rows, now).snapshot;
+    return lumaro::store::applyImportProductsToSnapshot(current, rows, now).snapshot;
   };
-  return commitOps({store::ops::ImportProductsCatalog{std::move(rows)}}, localEdit);
+  return commitOps({lumaro::store::ops::ImportProductsCatalog{std::move(rows)}}, localEdit);
 }
 
 QCoro::Task<boost::json::array> StoreDataProvider::importEslTags(std::vector<import::TagImportRow> rows,
@@ -654,37 +654,37 @@ QCoro::Task<boost::json::array> StoreDataProvider::importEslTags(std::vector<imp
   const auto now = nowMs();
   auto localEdit = [rows, deviceTypeFilter, now](const StoreSnapshot& current) {
     const auto filter = deviceTypeFilter ? std::optional<std::string_view>(*deviceTypeFilter) : std::nullopt;
-    return store::applyImportEslTagsToSnapshot(current, rows, filter, now).snapshot;
+    return lumaro::store::applyImportEslTagsToSnapshot(current, rows, filter, now).snapshot;
   };
-  return commitOps({store::ops::ImportEslTags{std::move(rows), std::move(deviceTypeFilter)}}, localEdit);
+  return commitOps({lumaro::store::ops::ImportEslTags{std::move(rows), std::move(deviceTypeFilter)}}, localEdit);
 }
 
-QCoro::Task<boost::json::array> StoreDataProvider::addEslTag(store::EslTag tag) {
-  return commitOps({store::ops::AddEslTag{std::make_shared<const store::EslTag>(std::move(tag))}});
+QCoro::Task<boost::json::array> StoreDataProvider::addEslTag(lumaro::store::EslTag tag) {
+  return commitOps({lumaro::store::ops::AddEslTag{std::make_shared<const lumaro::store::EslTag>(std::move(tag))}});
 }
 
-QCoro::Task<boost::json::array> StoreDataProvider::updateEslTag(std::string tagId, store::TagPatch patch) {
-  return commitOps({store::ops::UpdateEslTag{std::move(tagId), std::move(patch)}});
+QCoro::Task<boost::json::array> StoreDataProvider::updateEslTag(std::string tagId, lumaro::store::TagPatch patch) {
+  return commitOps({lumaro::store::ops::UpdateEslTag{std::move(tagId), std::move(patch)}});
 }
 
-QCoro::Task<boost::json::array> StoreDataProvider::upsertProductDevice(store::ops::UpsertProductDevice device) {
+QCoro::Task<boost::json::array> StoreDataProvider::upsertProductDevice(lumaro::store::ops::UpsertProductDevice device) {
   return commitOps({std::move(device)});
 }
 
 QCoro::Task<boost::json::array> StoreDataProvider::assignEslTag(std::string tagId, std::string productId) {
-  return commitOps({store::ops::AssignEslTag{std::move(tagId), std::move(productId)}});
+  return commitOps({lumaro::store::ops::AssignEslTag{std::move(tagId), std::move(productId)}});
 }
 
 QCoro::Task<boost::json::array> StoreDataProvider::unassignEslTag(std::string tagId) {
-  return commitOps({store::ops::UnassignEslTag{std::move(tagId)}});
+  return commitOps({lumaro::store::ops::UnassignEslTag{std::move(tagId)}});
 }
 
 QCoro::Task<boost::json::array> StoreDataProvider::deleteEslTag(std::string tagId) {
-  return commitOps({store::ops::DeleteEslTag{std::move(tagId)}});
+  return commitOps({lumaro::store::ops::DeleteEslTag{std::move(tagId)}});
 }
 
 QCoro::Task<boost::json::array> StoreDataProvider::deleteEslTags(std::vector<std::string> tagIds) {
-  return commitOps({store::ops::DeleteEslTags{std::move(tagIds)}});
+  return commitOps({lumaro::store::ops::DeleteEslTags{std::move(tagIds)}});
 }
 
-}  // namespace lumaro::storedata
+}  // namespace lumaro::app::store

@@ -42,7 +42,7 @@
 #include "core/store/store_ops.h"
 #include "core/store/store_session.h"
 
-namespace lumaro::storedata {
+namespace lumaro::app::store {
 
 enum class LoadingVariant { fullscreen, frame };
 
@@ -52,7 +52,7 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
   QML_UNCREATABLE("A store's data provider is made by its store session")
   Q_PROPERTY(QString storeId READ storeId CONSTANT)
   Q_PROPERTY(bool canPersist READ canPersist CONSTANT)
-  Q_PROPERTY(lumaro::storedata::StoreStates::SaveStatus saveStatus READ viewSaveStatus NOTIFY saveStatusChanged)
+  Q_PROPERTY(lumaro::app::store::StoreStates::SaveStatus saveStatus READ viewSaveStatus NOTIFY saveStatusChanged)
   Q_PROPERTY(QString lastSavedAt READ lastSavedAt NOTIFY saveStatusChanged)
   Q_PROPERTY(bool hasSnapshot READ hasSnapshot NOTIFY snapshotChanged)
   Q_PROPERTY(int productCount READ productCount NOTIFY snapshotChanged)
@@ -61,15 +61,15 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
   Q_PROPERTY(QString storeAvatarUrl READ storeAvatarUrl NOTIFY snapshotChanged)
   Q_PROPERTY(QString saveStatusLabel READ saveStatusLabel NOTIFY saveStatusChanged)
   Q_PROPERTY(bool hasBaseStation READ hasBaseStation NOTIFY storeMetaChanged)
-  Q_PROPERTY(lumaro::storedata::StoreStates::BootState bootState READ bootState NOTIFY bootChanged)
+  Q_PROPERTY(lumaro::app::store::StoreStates::BootState bootState READ bootState NOTIFY bootChanged)
   Q_PROPERTY(QString bootMessage READ bootMessage NOTIFY bootChanged)
   Q_PROPERTY(QString bootError READ bootError NOTIFY bootChanged)
-  Q_PROPERTY(lumaro::storedata::StoreStates::BootPhase bootPhase READ bootPhase NOTIFY bootChanged)
+  Q_PROPERTY(lumaro::app::store::StoreStates::BootPhase bootPhase READ bootPhase NOTIFY bootChanged)
   Q_PROPERTY(QString loadingMessage READ loadingMessage NOTIFY bootChanged)
   Q_PROPERTY(bool showWorkspace READ showWorkspace NOTIFY bootChanged)
   Q_PROPERTY(bool hasConflict READ hasConflict NOTIFY conflictChanged)
   Q_PROPERTY(QString conflictMessage READ conflictMessage NOTIFY conflictChanged)
-  Q_PROPERTY(lumaro::storedata::StoreStates::ConflictAction conflictAction READ conflictAction NOTIFY conflictChanged)
+  Q_PROPERTY(lumaro::app::store::StoreStates::ConflictAction conflictAction READ conflictAction NOTIFY conflictChanged)
   Q_PROPERTY(bool conflictBusy READ conflictBusy NOTIFY conflictChanged)
   Q_PROPERTY(QString reapplyButtonText READ reapplyButtonText NOTIFY conflictChanged)
   Q_PROPERTY(QString discardButtonText READ discardButtonText NOTIFY conflictChanged)
@@ -80,7 +80,7 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
   static constexpr int SAVE_DEBOUNCE_MS = 400;
   static constexpr int LOADING_FADE_MS = 500;
   using Clock = std::function<std::int64_t()>;  // milliseconds since the epoch
-  using LocalEdit = store::session::LocalEdit;
+  using LocalEdit = lumaro::store::session::LocalEdit;
   using BootState = StoreStates::BootState;
   using BootPhase = StoreStates::BootPhase;
 
@@ -109,10 +109,10 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
   // ---- state ----
   QString storeId() const { return storeId_; }
   bool canPersist() const { return !storeId_.isEmpty(); }
-  store::SaveStatus saveStatus() const { return session_.saveStatus; }
+  lumaro::store::SaveStatus saveStatus() const { return session_.saveStatus; }
   StoreStates::SaveStatus viewSaveStatus() const;
   QString lastSavedAt() const { return QString::fromStdString(session_.lastSavedAt); }
-  const std::optional<store::StoreSnapshot>& snapshot() const { return session_.snapshot; }
+  const std::optional<lumaro::store::StoreSnapshot>& snapshot() const { return session_.snapshot; }
   bool hasSnapshot() const { return session_.snapshot.has_value(); }
   int productCount() const;
   // "1 prodotto", "N prodotti".
@@ -124,7 +124,7 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
   // What the workspace says about saving: "Salvataggio…", "Non salvato",
   // "Errore salvataggio", or nothing.
   QString saveStatusLabel() const;
-  const store::StoreMeta& storeMeta() const { return storeMeta_; }
+  const lumaro::store::StoreMeta& storeMeta() const { return storeMeta_; }
   bool hasBaseStation() const { return storeMeta_.hasBaseStation; }
   const std::optional<protocol::PriceReview>& integrationPriceReview() const { return integrationPriceReview_; }
   int integrationPriceReviewCount() const;
@@ -141,7 +141,7 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
   QString conflictMessage() const;
   StoreStates::ConflictAction conflictAction() const;
   // Re-applying or discarding: the dialog's buttons wait.
-  bool conflictBusy() const { return session_.conflictAction != store::ConflictAction::none; }
+  bool conflictBusy() const { return session_.conflictAction != lumaro::store::ConflictAction::none; }
   // The dialog's buttons, "…" while their action runs.
   QString reapplyButtonText() const;
   QString discardButtonText() const;
@@ -155,7 +155,7 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
   // even when the session ends.
   void forgetUnsavedEdits();
   QCoro::Task<void> flushSave();
-  QCoro::Task<service::StoreOpsAnswer> applyStoreOps(std::vector<store::StoreOp> ops);
+  QCoro::Task<service::StoreOpsAnswer> applyStoreOps(std::vector<lumaro::store::StoreOp> ops);
   Q_INVOKABLE void reload();
   // Saves what is unsaved, then takes the service's copy with the unsaved
   // edits merged over it: after a batch the service applies itself, a station
@@ -164,24 +164,24 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
   // Sends the batch; without an operations endpoint applies `localEdit` (by
   // default the batch's own local effect) and saves the snapshot whole.
   // Returns the service's `applied` list (empty after the fallback).
-  QCoro::Task<boost::json::array> commitOps(std::vector<store::StoreOp> ops, LocalEdit localEdit = {});
+  QCoro::Task<boost::json::array> commitOps(std::vector<lumaro::store::StoreOp> ops, LocalEdit localEdit = {});
 
   // ---- local edits ----
-  void updateProductLocal(const std::string& repartoId, const std::string& productId, store::ProductPatch patch);
+  void updateProductLocal(const std::string& repartoId, const std::string& productId, lumaro::store::ProductPatch patch);
   void updateProductPrice(const std::string& repartoId, const std::string& productId, const std::string& price);
-  void setEnqueuedPrices(store::EnqueuedPrices prices);
-  void commitLocalEdit(store::StoreSnapshot next);
+  void setEnqueuedPrices(lumaro::store::EnqueuedPrices prices);
+  void commitLocalEdit(lumaro::store::StoreSnapshot next);
 
   // ---- actions sent as batches ----
   QCoro::Task<boost::json::array> updatePlan(const plan::StorePlan& plan);
-  QCoro::Task<boost::json::array> updateStoreInfo(store::StoreInfoPatch patch);
+  QCoro::Task<boost::json::array> updateStoreInfo(lumaro::store::StoreInfoPatch patch);
   QCoro::Task<boost::json::array> addReparto(const std::string& label, const std::string& icon);
   QCoro::Task<boost::json::array> updateReparto(const std::string& repartoId,
-                                                const store::RepartoPatch& patch);
+                                                const lumaro::store::RepartoPatch& patch);
   QCoro::Task<boost::json::array> deleteReparto(const std::string& repartoId);
-  QCoro::Task<boost::json::array> addProduct(const std::string& repartoId, const store::Product& product);
+  QCoro::Task<boost::json::array> addProduct(const std::string& repartoId, const lumaro::store::Product& product);
   QCoro::Task<boost::json::array> updateProduct(const std::string& repartoId, const std::string& productId,
-                                                store::ProductPatch patch);
+                                                lumaro::store::ProductPatch patch);
   QCoro::Task<boost::json::array> commitProductPrice(const std::string& repartoId,
                                                      const std::string& productId, std::string price);
   QCoro::Task<boost::json::array> moveProductToReparto(const std::string& fromRepartoId,
@@ -190,13 +190,13 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
   QCoro::Task<boost::json::array> deleteProduct(const std::string& repartoId, const std::string& productId);
   QCoro::Task<boost::json::array> deleteProducts(std::vector<std::string> productIds);
   QCoro::Task<boost::json::array> clearAllProducts();
-  QCoro::Task<boost::json::array> replaceProductCatalog(store::ProductsByReparto productsByReparto);
+  QCoro::Task<boost::json::array> replaceProductCatalog(lumaro::store::ProductsByReparto productsByReparto);
   QCoro::Task<boost::json::array> importProductsCatalog(std::vector<import::ProductImportRow> rows);
   QCoro::Task<boost::json::array> importEslTags(std::vector<import::TagImportRow> rows,
                                                 std::optional<std::string> deviceTypeFilter);
-  QCoro::Task<boost::json::array> addEslTag(store::EslTag tag);
-  QCoro::Task<boost::json::array> updateEslTag(std::string tagId, store::TagPatch patch);
-  QCoro::Task<boost::json::array> upsertProductDevice(store::ops::UpsertProductDevice device);
+  QCoro::Task<boost::json::array> addEslTag(lumaro::store::EslTag tag);
+  QCoro::Task<boost::json::array> updateEslTag(std::string tagId, lumaro::store::TagPatch patch);
+  QCoro::Task<boost::json::array> upsertProductDevice(lumaro::store::ops::UpsertProductDevice device);
   QCoro::Task<boost::json::array> assignEslTag(std::string tagId, std::string productId);
   QCoro::Task<boost::json::array> unassignEslTag(std::string tagId);
   QCoro::Task<boost::json::array> deleteEslTag(std::string tagId);
@@ -240,15 +240,15 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
 
   // Runs the reducer, tells the views what changed and runs the effects that
   // need no answer; returns every effect for the routine that waits on them.
-  std::vector<store::SessionEffect> dispatch(store::SessionEvent event);
-  void run(const store::SessionEffect& effect);
+  std::vector<lumaro::store::SessionEffect> dispatch(lumaro::store::SessionEvent event);
+  void run(const lumaro::store::SessionEffect& effect);
   void startLoad();
   QCoro::Task<void> load();
   QCoro::Task<void> flushQuietly();
   std::int64_t nowMs() const;
   void setBoot(BootState state, QString message, QString error);
   void setBootPhase(BootPhase phase);
-  void setStoreMeta(std::optional<store::StoreMeta> meta);
+  void setStoreMeta(std::optional<lumaro::store::StoreMeta> meta);
   void tellAccountStoreName();
 
   service::ApiClient& api_;
@@ -260,8 +260,8 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
   bool reducedMotion_;
   Clock clock_;
 
-  store::SessionState session_;
-  store::StoreMeta storeMeta_;
+  lumaro::store::SessionState session_;
+  lumaro::store::StoreMeta storeMeta_;
   std::optional<protocol::PriceReview> integrationPriceReview_;
   BootState bootState_ = BootState::Loading;
   QString bootMessage_;
@@ -276,4 +276,4 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
   service::OwnedTasks tasks_;  // last: its tasks are let go before what they use
 };
 
-}  // namespace lumaro::storedata
+}  // namespace lumaro::app::store

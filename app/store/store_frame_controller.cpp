@@ -2,7 +2,7 @@
 
 #include "app/store/store_data_provider.h"
 
-namespace lumaro::storedata {
+namespace lumaro::app::store {
 
 StoreFrameController::StoreFrameController(QObject* parent) : QObject(parent) {
   for (auto* timer : {&enterTimer_, &safetyTimer_}) timer->setSingleShot(true);
@@ -57,4 +57,4 @@ void StoreFrameController::followLeaveFlow() {
   if (leaveFlow_ && leaveFlow_->stage() == LeaveStoreFlow::Stage::Departing) setState(State::Exiting);
 }
 
-}  // namespace lumaro::storedata
+}  // namespace lumaro::app::store

@@ -10,15 +10,15 @@
 
 #include "app/store/leave_store_flow.h"
 
-namespace lumaro::storedata {
+namespace lumaro::app::store {
 
 class StoreDataProvider;
 
 class StoreFrameController : public QObject {
   Q_OBJECT
   QML_ELEMENT
-  Q_PROPERTY(lumaro::storedata::StoreDataProvider* provider READ provider WRITE setProvider NOTIFY providerChanged)
-  Q_PROPERTY(lumaro::storedata::LeaveStoreFlow* leaveFlow READ leaveFlow WRITE setLeaveFlow NOTIFY leaveFlowChanged)
+  Q_PROPERTY(lumaro::app::store::StoreDataProvider* provider READ provider WRITE setProvider NOTIFY providerChanged)
+  Q_PROPERTY(lumaro::app::store::LeaveStoreFlow* leaveFlow READ leaveFlow WRITE setLeaveFlow NOTIFY leaveFlowChanged)
   Q_PROPERTY(bool reducedMotion READ reducedMotion WRITE setReducedMotion NOTIFY reducedMotionChanged)
   Q_PROPERTY(State state READ state NOTIFY stateChanged)
   Q_PROPERTY(bool frameReady READ frameReady NOTIFY stateChanged)
@@ -65,4 +65,4 @@ class StoreFrameController : public QObject {
   QTimer safetyTimer_;
 };
 
-}  // namespace lumaro::storedata
+}  // namespace lumaro::app::store

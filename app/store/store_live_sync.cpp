@@ -8,14 +8,14 @@
 #include "core/store/live_sync_rules.h"
 #include "core/store/store_ops.h"
 
-namespace lumaro::storedata {
+namespace lumaro::app::store {
 namespace {
 
 constexpr char INTEGRATION_ACTOR[] = "integration";
 
 QString fromStd(const std::string& text) { return QString::fromStdString(text); }
 
-bool isInvalidSnapshot(const std::exception& error) { return error.what() == store::INVALID_SNAPSHOT_MESSAGE; }
+bool isInvalidSnapshot(const std::exception& error) { return error.what() == lumaro::store::INVALID_SNAPSHOT_MESSAGE; }
 
 QString failureText(const std::exception& error) {
   const QString text = QString::fromUtf8(error.what());
@@ -71,7 +71,7 @@ QCoro::Task<void> StoreLiveSync::holdStream(std::shared_ptr<service::CancelToken
     bool failed = false;
     try {
       auto stream = service::openStoreEvents(
-          api_, network_, storeId_, store::isStoreLiveKind,
+          api_, network_, storeId_, lumaro::store::isStoreLiveKind,
           [this](const protocol::StoreLiveEvent& event) { handleEvent(event); }, *cancel,
           [this] { emit connected(); });
       co_await std::move(stream);
@@ -84,7 +84,7 @@ QCoro::Task<void> StoreLiveSync::holdStream(std::shared_ptr<service::CancelToken
       continue;
     }
     if (failures == 0) log_.append(QStringLiteral("Canale live: riconnessione…"), service::LogLevel::info);
-    const auto delay = static_cast<int>(store::reconnectDelayMs(failures));
+    const auto delay = static_cast<int>(lumaro::store::reconnectDelayMs(failures));
     ++failures;
     auto waiting = waitOrCancel(delay, *cancel);
     co_await std::move(waiting);
@@ -95,13 +95,13 @@ QCoro::Task<void> StoreLiveSync::holdStream(std::shared_ptr<service::CancelToken
 void StoreLiveSync::handleEvent(const protocol::StoreLiveEvent& event) {
   if (fromStd(event.storeId) != storeId_) return;
   const bool fromIntegration =
-      event.actorUserId == INTEGRATION_ACTOR || store::hasIntegrationPricesPending(event.kinds);
+      event.actorUserId == INTEGRATION_ACTOR || lumaro::store::hasIntegrationPricesPending(event.kinds);
   if (fromIntegration) {
     tasks_.start(handleIntegrationEvent(event), QStringLiteral("Sync integrazione fallito"));
     return;
   }
   if (fromStd(event.actorUserId) == userId_) return;
-  if (!store::isRemoteRevisionNewer(event.revision, host_.knownRevision())) return;
+  if (!lumaro::store::isRemoteRevisionNewer(event.revision, host_.knownRevision())) return;
   if (syncing_) return;
   tasks_.start(handleRemoteEvent(event), QStringLiteral("Sync remoto fallito"));
 }
@@ -109,8 +109,8 @@ void StoreLiveSync::handleEvent(const protocol::StoreLiveEvent& event) {
 QCoro::Task<void> StoreLiveSync::handleIntegrationEvent(protocol::StoreLiveEvent event) {
   QPointer<StoreLiveSync> self(this);
   const bool ownOrKnown = fromStd(event.actorUserId) == userId_ ||
-                          !store::isRemoteRevisionNewer(event.revision, host_.knownRevision());
-  if (store::hasIntegrationPricesPending(event.kinds) || ownOrKnown) {
+                          !lumaro::store::isRemoteRevisionNewer(event.revision, host_.knownRevision());
+  if (lumaro::store::hasIntegrationPricesPending(event.kinds) || ownOrKnown) {
     auto refreshing = host_.refreshPriceReview();
     co_await std::move(refreshing);
     co_return;
@@ -156,7 +156,7 @@ QCoro::Task<void> StoreLiveSync::handleRemoteEvent(protocol::StoreLiveEvent even
     auto reloading = host_.reloadFromService();
     const auto reloaded = co_await std::move(reloading);
     if (!self) co_return;
-    showNotice(fromStd(store::toastMessageFor(event, reloaded.snapshot)));
+    showNotice(fromStd(lumaro::store::toastMessageFor(event, reloaded.snapshot)));
     log_.append("Sync remoto rev " + fromStd(reloaded.revision.value_or(event.revision)),
                 service::LogLevel::ok);
   } catch (const std::exception& error) {
@@ -182,4 +182,4 @@ void StoreLiveSync::dismissNotice() {
   emit noticeChanged();
 }
 
-}  // namespace lumaro::storedata
+}  // namespace lumaro::app::store

@@ -20,7 +20,7 @@
 #include "core/protocol/store_events.h"
 #include "core/store/snapshot.h"
 
-namespace lumaro::storedata {
+namespace lumaro::app::store {
 
 // What the live synchronisation needs of the store data provider.
 class LiveSyncHost {
@@ -31,7 +31,7 @@ class LiveSyncHost {
   // Replaces the local copy with the service's; returns the snapshot loaded
   // and its revision text. Fails like apiLoadStore.
   struct Reloaded {
-    store::StoreSnapshot snapshot;
+    lumaro::store::StoreSnapshot snapshot;
     std::optional<std::string> revision;
   };
   virtual QCoro::Task<Reloaded> reloadFromService() = 0;
@@ -82,4 +82,4 @@ class StoreLiveSync : public QObject {
   service::OwnedTasks tasks_;  // last: its tasks are let go before what they use
 };
 
-}  // namespace lumaro::storedata
+}  // namespace lumaro::app::store

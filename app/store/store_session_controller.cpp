@@ -4,7 +4,7 @@
 #include "app/store/store_view_failure.h"
 #include "app/views/window_layout.h"
 
-namespace lumaro::storedata {
+namespace lumaro::app::store {
 
 StoreSessionController::StoreSessionController(StoreDataProvider::Services services, bool reducedMotion,
                                                QObject* parent)
@@ -88,4 +88,4 @@ void StoreSessionController::followStoreSession() {
   if (previous) previous->deleteLater();
 }
 
-}  // namespace lumaro::storedata
+}  // namespace lumaro::app::store

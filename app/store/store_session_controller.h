@@ -16,16 +16,16 @@
 #include "app/store/store_data_provider.h"
 #include "app/views/confirm_prompt.h"
 
-namespace lumaro::storedata {
+namespace lumaro::app::store {
 
 class StoreSessionController : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the program at start-up")
-  Q_PROPERTY(lumaro::storedata::StoreDataProvider* provider READ provider NOTIFY providerChanged)
-  Q_PROPERTY(lumaro::storedata::LeaveStoreFlow* leaveFlow READ leaveFlow NOTIFY providerChanged)
+  Q_PROPERTY(lumaro::app::store::StoreDataProvider* provider READ provider NOTIFY providerChanged)
+  Q_PROPERTY(lumaro::app::store::LeaveStoreFlow* leaveFlow READ leaveFlow NOTIFY providerChanged)
   // The leave flow's question, for the window's dialog.
-  Q_PROPERTY(lumaro::views::ConfirmPrompt* prompt READ prompt CONSTANT)
+  Q_PROPERTY(lumaro::app::views::ConfirmPrompt* prompt READ prompt CONSTANT)
   Q_PROPERTY(double windowWidth READ windowWidth WRITE setWindowWidth NOTIFY windowWidthChanged)
   // The phone layout has no store frame: the store fills the window, and a
   // provider made then shows its loading card full-window.
@@ -76,4 +76,4 @@ class StoreSessionController : public QObject {
   QPointer<LeaveStoreFlow> leaveFlow_;
 };
 
-}  // namespace lumaro::storedata
+}  // namespace lumaro::app::store

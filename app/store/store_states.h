@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-namespace lumaro::storedata {
+namespace lumaro::app::store {
 namespace StoreStates {
 Q_NAMESPACE
 QML_NAMED_ELEMENT(StoreStates)
@@ -27,4 +27,4 @@ enum class SaveStatus { Idle, Dirty, Saving, Saved, SaveError };
 Q_ENUM_NS(SaveStatus)
 
 }  // namespace StoreStates
-}  // namespace lumaro::storedata
+}  // namespace lumaro::app::store

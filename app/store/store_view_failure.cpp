@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-namespace lumaro::storedata {
+namespace lumaro::app::store {
 
 bool isStoreViewFailure(const QQmlError& error) {
   static const QRegularExpression thrown(QStringLiteral("^\\w*Error\\b"));
@@ -19,4 +19,4 @@ QString viewFailureText(const QString& message) {
   return message.isEmpty() ? QStringLiteral("Qualcosa è andato storto") : message;
 }
 
-}  // namespace lumaro::storedata
+}  // namespace lumaro::app::store

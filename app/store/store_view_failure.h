@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace lumaro::storedata {
+namespace lumaro::app::store {
 
 // Thrown script errors (TypeError, ReferenceError…) raised in the store's
 // module, not layout warnings nor other screens' errors.
@@ -17,4 +17,4 @@ QStringList viewFailureLogLines(const QString& message, const QString& where);
 // What the store's error card says.
 QString viewFailureText(const QString& message);
 
-}  // namespace lumaro::storedata
+}  // namespace lumaro::app::store

@@ -2,7 +2,7 @@
 
 #include <qcoro/qcorosignal.h>
 
-namespace lumaro::views {
+namespace lumaro::app::views {
 
 QCoro::Task<bool> ConfirmPrompt::confirm(QString question) {
   // A question still open is answered "Annulla" first: one question at a time.
@@ -21,4 +21,4 @@ void ConfirmPrompt::answer(bool accepted) {
   emit answered(accepted);
 }
 
-}  // namespace lumaro::views
+}  // namespace lumaro::app::views

@@ -8,7 +8,7 @@
 
 #include "app/views/question_prompt.h"
 
-namespace lumaro::views {
+namespace lumaro::app::views {
 
 class ConfirmPrompt : public QObject, public QuestionPrompt {
   Q_OBJECT
@@ -40,4 +40,4 @@ class ConfirmPrompt : public QObject, public QuestionPrompt {
   QString question_;
 };
 
-}  // namespace lumaro::views
+}  // namespace lumaro::app::views

@@ -5,7 +5,7 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
-namespace lumaro::views {
+namespace lumaro::app::views {
 
 class QuestionPrompt {
  public:
@@ -16,4 +16,4 @@ class QuestionPrompt {
   virtual void withdraw() = 0;
 };
 
-}  // namespace lumaro::views
+}  // namespace lumaro::app::views

@@ -3,7 +3,7 @@
 // desktop one.
 #pragma once
 
-namespace lumaro::views {
+namespace lumaro::app::views {
 
 inline constexpr double PHONE_LAYOUT_MAX_WIDTH = 767;
 
@@ -12,4 +12,4 @@ constexpr bool isPhoneLayout(double windowWidth) {
   return windowWidth > 0 && windowWidth <= PHONE_LAYOUT_MAX_WIDTH;
 }
 
-}  // namespace lumaro::views
+}  // namespace lumaro::app::views

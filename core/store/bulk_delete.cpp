@@ -73,7 +73,9 @@ bool deleteProductsInOnePass(SnapshotDraft& draft, std::span<const StoreOp> run)
     if (recordOf(runIds[i], hash) == nullptr) byId.insert(hash, ids.add(runIds[i]));
   });
 
-  const auto [products, productHashes] = draft.productsWithHashes();
+  const auto withHashes = draft.productsWithHashes();
+  const auto& products = withHashes.products;
+  const auto& productHashes = withHashes.hashes;
   std::vector<SnapshotDraft::ProductRef> doomed;
   bool ambiguous = false;
   lookUpInOrder(

@@ -59,9 +59,9 @@ void overwriteProduct(Product& product, const import::ProductImportRow& row) {
   product.ean = std::string(trimWhitespace(row.ean));
   product.price = std::string(trimWhitespace(row.price));
   product.priceOriginal = product.price;  // the label shows the imported price: nothing pending
-  if (auto brand = nonEmptyTrimmed(row.brand)) product.brand = std::move(brand);
-  if (auto code = nonEmptyTrimmed(row.internalCode)) product.internalCode = std::move(code);
-  if (auto image = nonEmptyTrimmed(row.imageUrl)) product.img = std::move(image);
+  if (auto brand = nonEmptyTrimmed(row.brand)) product.brand = brand;
+  if (auto code = nonEmptyTrimmed(row.internalCode)) product.internalCode = code;
+  if (auto image = nonEmptyTrimmed(row.imageUrl)) product.img = image;
   if (!row.attributes.empty()) {
     boost::json::object merged = product.attributes.value_or(boost::json::object());
     for (const auto& [key, text] : row.attributes) merged[key] = text;

@@ -50,13 +50,12 @@ void JsonValueBuilder::integer(std::int64_t number) { put(boost::json::value(num
 void JsonValueBuilder::number(double number) {
   constexpr double TWO_TO_63 = 9223372036854775808.0;
   constexpr double TWO_TO_64 = 18446744073709551616.0;
+  const bool whole = number == std::trunc(number);
   if (!std::isfinite(number)) {
     null();
-  } else if (number != std::trunc(number)) {
-    put(boost::json::value(number, storage_));
-  } else if (number >= -TWO_TO_63 && number < TWO_TO_63) {
+  } else if (whole && number >= -TWO_TO_63 && number < TWO_TO_63) {
     put(boost::json::value(static_cast<std::int64_t>(number), storage_));
-  } else if (number >= TWO_TO_63 && number < TWO_TO_64) {
+  } else if (whole && number >= TWO_TO_63 && number < TWO_TO_64) {
     put(boost::json::value(static_cast<std::uint64_t>(number), storage_));
   } else {
     put(boost::json::value(number, storage_));

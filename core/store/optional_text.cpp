@@ -24,8 +24,9 @@ void OptionalText::assign(std::string_view text) {
   release();
   const auto size = static_cast<std::uint32_t>(text.size());
   std::memset(bytes_, 0, sizeof bytes_);
-  std::memcpy(bytes_, &block, sizeof block);
-  std::memcpy(bytes_ + sizeof block, &size, sizeof size);
+  // The pointer itself is stored, then the length after it.
+  std::memcpy(bytes_, &block, sizeof block);                // NOLINT(bugprone-sizeof-expression)
+  std::memcpy(bytes_ + sizeof block, &size, sizeof size);  // NOLINT(bugprone-sizeof-expression)
   setTag(HEAP);
 }
 

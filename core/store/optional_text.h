@@ -170,7 +170,7 @@ class OptionalText {
   }
   Shared* shared() const noexcept {
     Shared* block = nullptr;
-    std::memcpy(&block, bytes_, sizeof block);
+    std::memcpy(&block, bytes_, sizeof block);  // NOLINT(bugprone-sizeof-expression): the pointer itself is stored
     return block;
   }
   std::size_t heapSize() const noexcept {

@@ -152,7 +152,7 @@ PriceParseResult toCents(const PriceParts& parts) {
   }
   std::int64_t fraction = 0;
   if (!parts.decimals.empty()) {
-    fraction = (parts.decimals[0] - '0') * 10;
+    fraction = std::int64_t{parts.decimals[0] - '0'} * 10;
     if (parts.decimals.size() == 2) fraction += parts.decimals[1] - '0';
   }
   // euros ≤ 2^53 − 1, so euros × 100 fits comfortably in 64 bits.

@@ -210,7 +210,9 @@ SnapshotDraft::ProductsWithHashes SnapshotDraft::productsWithHashes() const {
 void SnapshotDraft::buildProductIndex() {
   productIndexBuilt_ = true;
   // Every hash first, then the slots in order, fetched ahead.
-  const auto [items, hashes] = productsWithHashes();
+  const auto withHashes = productsWithHashes();
+  const auto& items = withHashes.products;
+  const auto& hashes = withHashes.hashes;
   productIndex_.reserve(items.size());
   lookUpInOrder(productIndex_, hashes, [&](std::size_t i, std::uint64_t hash) {
     indexAppended(*items[i].second, items[i].first, hash);
@@ -450,7 +452,7 @@ void SnapshotDraft::setTagProduct(std::uint32_t position, std::optional<std::str
       if (now != 0) tagsByProduct_->insert(now, position);
     }
   }
-  item.productId = std::move(productId);
+  item.productId = productId;
   item.extra.stable_erase("productId");
 }
 

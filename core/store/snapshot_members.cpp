@@ -82,7 +82,7 @@ Product migrateProduct(const json::object& stored, std::int64_t nowMs) {
   product.priceOriginal = storedText(priceOriginal);
   if (!product.priceOriginal) product.priceOriginal = product.price;
   if (auto changedAt = textOf(priceChangedAt); changedAt && !changedAt->empty()) {
-    product.priceChangedAt = std::move(changedAt);
+    product.priceChangedAt = changedAt;
   }
   if (auto deviceType = textOf(preferredDeviceType); isNotBlankText(deviceType)) {
     product.preferredDeviceType.emplace(trimWhitespace(*deviceType));

@@ -137,7 +137,7 @@ struct Reducer {
     state.saveStatus = SaveStatus::error;
   }
 
-  void on(SaveFailed event) {
+  void on(const SaveFailed& event) {
     if (!state.pendingSave) state.pendingSave = std::move(state.sending);
     state.sending.reset();
     state.saveStatus = SaveStatus::error;
@@ -189,7 +189,7 @@ struct Reducer {
     markSaved(protocol::formatIso8601(event.nowMs));
   }
 
-  void on(BatchFailed event) {
+  void on(const BatchFailed& event) {
     state.saveStatus = SaveStatus::error;
     log(LogLevel::error, event.rejected ? "Ops rifiutate: " + event.message
                                         : "Ops non riuscite: " +
@@ -267,7 +267,7 @@ struct Reducer {
     state.conflictAction = ConflictAction::none;
   }
 
-  void on(ReapplyFailed event) {
+  void on(const ReapplyFailed& event) {
     state.saveStatus = SaveStatus::error;
     log(LogLevel::error, "Riapplicazione modifiche non riuscita: " + event.message);
     state.conflictAction = ConflictAction::none;
@@ -285,7 +285,7 @@ struct Reducer {
     state.conflictAction = ConflictAction::none;
   }
 
-  void on(DiscardFailed event) {
+  void on(const DiscardFailed& event) {
     log(LogLevel::error, "Ricarica negozio non riuscita: " + event.message);
     state.conflictAction = ConflictAction::none;
   }
@@ -331,7 +331,7 @@ bool replaceOutdatedSeedPlan(StoreSnapshot& snapshot) {
 
 SessionStep reduceSession(SessionState state, SessionEvent event) {
   Reducer reducer{std::move(state), {}};
-  std::visit([&reducer](auto&& e) { reducer.on(std::move(e)); }, std::move(event));
+  std::visit([&reducer](auto&& e) { reducer.on(std::forward<decltype(e)>(e)); }, std::move(event));
   return {std::move(reducer.state), std::move(reducer.effects)};
 }
 

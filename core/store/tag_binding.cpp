@@ -48,8 +48,8 @@ void applyDesignToTag(EslTag& tag, const json::object& design) {
   DesignFields fields = designFieldsFromTemplate(design);
   setTagText(tag, &EslTag::designTemplateId, "designTemplateId",
              fields.designTemplateId.empty() ? std::nullopt : std::optional<std::string>(std::move(fields.designTemplateId)));
-  setTagText(tag, &EslTag::layoutKey, "layoutKey", std::move(fields.layoutKey));
-  setTagText(tag, &EslTag::templateName, "template", std::move(fields.templateName));
+  setTagText(tag, &EslTag::layoutKey, "layoutKey", fields.layoutKey);
+  setTagText(tag, &EslTag::templateName, "template", fields.templateName);
 }
 
 void unbindProduct(SnapshotDraft& draft, std::string_view productId) {

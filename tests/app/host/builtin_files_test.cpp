@@ -9,7 +9,7 @@
 #include "app/host/builtin_fonts.h"
 #include "app/host/host_context.h"
 
-namespace lumaro::host {
+namespace lumaro::app::host {
 namespace {
 
 class BuiltinFilesTest : public ::testing::Test {
@@ -72,4 +72,4 @@ TEST_F(BuiltinFilesTest, RegistersRobotoAndPtSerif) {
 }
 
 }  // namespace
-}  // namespace lumaro::host
+}  // namespace lumaro::app::host

@@ -3,7 +3,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
-namespace lumaro::host {
+namespace lumaro::app::host {
 namespace {
 
 struct DropCase {
@@ -43,4 +43,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace lumaro::host
+}  // namespace lumaro::app::host

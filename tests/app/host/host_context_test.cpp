@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-namespace lumaro::host {
+namespace lumaro::app::host {
 namespace {
 
 std::size_t currentThreadStackBytes() {
@@ -47,4 +47,4 @@ TEST(HostContext, GrantsTheWindowItsNativeCalls) {
 }
 
 }  // namespace
-}  // namespace lumaro::host
+}  // namespace lumaro::app::host

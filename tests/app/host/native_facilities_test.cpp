@@ -4,7 +4,7 @@
 #include <QQmlEngine>
 #include <gtest/gtest.h>
 
-namespace lumaro::host {
+namespace lumaro::app::host {
 namespace {
 
 class NativeFacilitiesTest : public ::testing::Test {
@@ -75,4 +75,4 @@ TEST_F(NativeFacilitiesTest, QmlGetsValuesAndThrownErrors) {
 }
 
 }  // namespace
-}  // namespace lumaro::host
+}  // namespace lumaro::app::host

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace lumaro::host {
+namespace lumaro::app::host {
 namespace {
 
 using Action = StartupOptions::Action;
@@ -60,4 +60,4 @@ TEST(ParseStartupOptionsText, VersionIsTheCompiledOne) {
 }
 
 }  // namespace
-}  // namespace lumaro::host
+}  // namespace lumaro::app::host

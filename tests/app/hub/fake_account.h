@@ -19,7 +19,7 @@ inline protocol::UserProfile ownerAnna() {
   return user;
 }
 
-class FakeAccount : public account::AccountView {
+class FakeAccount : public app::account::AccountView {
   Q_OBJECT
 
  public:

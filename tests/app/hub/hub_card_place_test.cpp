@@ -4,15 +4,15 @@
 
 #include <gtest/gtest.h>
 
-namespace lumaro::hubview {
+namespace lumaro::app::hub {
 namespace {
 
 struct PlaceCase {
   const char* name;
-  hub::ScreenRect marker;
+  lumaro::hub::ScreenRect marker;
   double width;
   double height;
-  hub::ScreenPoint expected;
+  lumaro::hub::ScreenPoint expected;
 };
 
 class HubCardPlaceTest : public ::testing::TestWithParam<PlaceCase> {};
@@ -36,4 +36,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace lumaro::hubview
+}  // namespace lumaro::app::hub

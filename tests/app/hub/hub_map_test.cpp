@@ -15,15 +15,15 @@
 namespace lumaro::testing {
 namespace {
 
-using hubview::HubMap;
-using hubview::HubMarkerModel;
+using app::hub::HubMap;
+using app::hub::HubMarkerModel;
 
 // Milano and a store 20 km south of it (0.18° of latitude).
-const hubview::HubStores TWO_NEAR_STORES{{storeAt("a", "Duomo", 45.46, 9.19), storeAt("b", "Sud", 45.28, 9.19)}};
+const app::hub::HubStores TWO_NEAR_STORES{{storeAt("a", "Duomo", 45.46, 9.19), storeAt("b", "Sud", 45.28, 9.19)}};
 
 class HubMapTest : public ::testing::Test {
  protected:
-  void show(const hubview::HubStores& stores, bool reducedMotion = true) {
+  void show(const app::hub::HubStores& stores, bool reducedMotion = true) {
     harness = std::make_unique<QuickHarness>(
         "HubMap { objectName: \"map\"; anchors.fill: parent; stores: window.stores; reducedMotion: " +
             QString(reducedMotion ? "true" : "false") + " }",
@@ -32,8 +32,8 @@ class HubMapTest : public ::testing::Test {
     ASSERT_TRUE(waitUntil([&] { return map->loaded() && !map->moving(); }));
   }
 
-  hub::LngLat placeAt(QPointF point) const {
-    return hub::screenToLngLat(map->camera(), map->viewport(), {point.x(), point.y()});
+  lumaro::hub::LngLat placeAt(QPointF point) const {
+    return lumaro::hub::screenToLngLat(map->camera(), map->viewport(), {point.x(), point.y()});
   }
 
   void wheel(QPointF at, int angle) {
@@ -62,14 +62,14 @@ class HubMapTest : public ::testing::Test {
 
 TEST_F(HubMapTest, StartsWithItalyFittedInsideThePaddingThatKeepsTheStatisticsClear) {
   show({});
-  const auto expected = hub::cameraForBounds(hub::ITALY_BOUNDS, map->viewport());
+  const auto expected = lumaro::hub::cameraForBounds(lumaro::hub::ITALY_BOUNDS, map->viewport());
   EXPECT_NEAR(map->zoom(), expected.zoom, 1e-6);
   EXPECT_NEAR(map->centerLng(), expected.center.lng, 1e-6);
   EXPECT_NEAR(map->centerLat(), expected.center.lat, 1e-6);
   // The whole country lies left of the panel's 560 pixels.
-  const auto east = hub::lngLatToScreen(map->camera(), map->viewport(), hub::ITALY_BOUNDS.northEast);
+  const auto east = lumaro::hub::lngLatToScreen(map->camera(), map->viewport(), lumaro::hub::ITALY_BOUNDS.northEast);
   EXPECT_LE(east.x, 1280 - 560 + 0.5);
-  EXPECT_FALSE(hub::hubProvincesVisible(map->zoom()));
+  EXPECT_FALSE(lumaro::hub::hubProvincesVisible(map->zoom()));
 }
 
 TEST_F(HubMapTest, ExpandingAClusterEasesOntoItsStoresOverItsDuration) {
@@ -77,10 +77,10 @@ TEST_F(HubMapTest, ExpandingAClusterEasesOntoItsStoresOverItsDuration) {
   const auto* cluster = static_cast<HubMarkerModel*>(map->markers())->find("a+b");
   ASSERT_NE(cluster, nullptr);
   const auto start = map->zoom();
-  const auto target = hub::hubClusterExpansionCamera(*cluster, map->viewport());
+  const auto target = lumaro::hub::hubClusterExpansionCamera(*cluster, map->viewport());
   map->activateMarker("a+b");
   EXPECT_TRUE(map->moving());
-  spinFor(std::chrono::milliseconds(hub::HUB_CLUSTER_FIT_MS / 3));
+  spinFor(std::chrono::milliseconds(lumaro::hub::HUB_CLUSTER_FIT_MS / 3));
   EXPECT_GT(map->zoom(), start);
   EXPECT_LT(map->zoom(), target.zoom);
   ASSERT_TRUE(waitUntil([&] { return !map->moving(); }, std::chrono::seconds(3)));
@@ -105,15 +105,15 @@ TEST_F(HubMapTest, TheWheelZoomsAboutThePointerAndKeepsThePlaceUnderIt) {
 TEST_F(HubMapTest, ZoomStaysBetweenOneAndEleven) {
   show({});
   for (int i = 0; i < 40; ++i) wheel({400, 300}, 120);
-  EXPECT_DOUBLE_EQ(map->zoom(), hub::HUB_MAP_MAX_ZOOM);
+  EXPECT_DOUBLE_EQ(map->zoom(), lumaro::hub::HUB_MAP_MAX_ZOOM);
   for (int i = 0; i < 60; ++i) wheel({400, 300}, -120);
   // Zooming out stops where the window would show more than the panning box
   // (at this width, about the zoom that fits Italy beside the statistics).
-  EXPECT_GE(map->zoom(), hub::HUB_MAP_MIN_ZOOM);
+  EXPECT_GE(map->zoom(), lumaro::hub::HUB_MAP_MIN_ZOOM);
   const auto topLeft = placeAt({0, 0});
   const auto bottomRight = placeAt({1280, 800});
   EXPECT_NEAR(bottomRight.lng - topLeft.lng,
-              hub::HUB_MAP_MAX_BOUNDS.northEast.lng - hub::HUB_MAP_MAX_BOUNDS.southWest.lng, 1e-6);
+              lumaro::hub::HUB_MAP_MAX_BOUNDS.northEast.lng - lumaro::hub::HUB_MAP_MAX_BOUNDS.southWest.lng, 1e-6);
 }
 
 TEST_F(HubMapTest, ADragMovesTheMapWithThePointer) {
@@ -135,8 +135,8 @@ TEST_F(HubMapTest, ADragCannotLeaveThePanningBox) {
     QTest::mouseMove(harness->window(), QPoint(100 + step * 300, 100 + step * 300));
   QTest::mouseRelease(harness->window(), Qt::LeftButton, {}, {3100, 3100});
   const auto corner = placeAt({0, 0});
-  EXPECT_GE(corner.lng, hub::HUB_MAP_MAX_BOUNDS.southWest.lng - 1e-6);
-  EXPECT_LE(corner.lat, hub::HUB_MAP_MAX_BOUNDS.northEast.lat + 1e-6);
+  EXPECT_GE(corner.lng, lumaro::hub::HUB_MAP_MAX_BOUNDS.southWest.lng - 1e-6);
+  EXPECT_LE(corner.lat, lumaro::hub::HUB_MAP_MAX_BOUNDS.northEast.lat + 1e-6);
 }
 
 TEST_F(HubMapTest, ADoubleClickZoomsInOneLevelAtThePointer) {
@@ -186,7 +186,7 @@ TEST_F(HubMapTest, ClickingAClusterZoomsOntoItsStoresUntilTheySplit) {
   show(TWO_NEAR_STORES);
   const auto* cluster = static_cast<HubMarkerModel*>(map->markers())->find("a+b");
   ASSERT_NE(cluster, nullptr);
-  const auto expected = hub::hubClusterExpansionCamera(*cluster, map->viewport());
+  const auto expected = lumaro::hub::hubClusterExpansionCamera(*cluster, map->viewport());
   map->activateMarker(markerId(0));
   EXPECT_NEAR(map->zoom(), expected.zoom, 1e-9);
   EXPECT_GT(map->zoom(), 8.2);
@@ -226,7 +226,7 @@ TEST_F(HubMapTest, TheCardClosesAfterThePointerLeavesUnlessItComesBack) {
   ASSERT_TRUE(map->cardOpen());
   map->hoverMarker("y+z", false);
   map->hoverCard(true);  // the pointer reached the card in time
-  spinFor(std::chrono::milliseconds(hub::HUB_CARD_CLOSE_DELAY_MS * 2));
+  spinFor(std::chrono::milliseconds(lumaro::hub::HUB_CARD_CLOSE_DELAY_MS * 2));
   EXPECT_TRUE(map->cardOpen());
 
   map->hoverCard(false);
@@ -251,7 +251,7 @@ TEST_F(HubMapTest, TheMapStepsBackWhileAStoreIsOpenAndReturnsWhenItCloses) {
   map->setStoreOpen(true);
   EXPECT_TRUE(map->moving());
   ASSERT_TRUE(waitUntil([&] { return !map->moving(); }, std::chrono::seconds(3)));
-  EXPECT_NEAR(map->zoom(), zoom - hub::HUB_ENTER_ZOOM_DELTA, 1e-6);
+  EXPECT_NEAR(map->zoom(), zoom - lumaro::hub::HUB_ENTER_ZOOM_DELTA, 1e-6);
 
   map->setStoreClosing(true);
   ASSERT_TRUE(waitUntil([&] { return !map->moving(); }, std::chrono::seconds(3)));
@@ -268,7 +268,7 @@ TEST_F(HubMapTest, AStoreClosedAfterTheWindowChangedWidthReturnsToTheRefittedCou
   map->setCompact(true);
   map->setCompact(false);
   ASSERT_TRUE(waitUntil([&] { return !map->moving(); }, std::chrono::seconds(3)));
-  const auto fitted = hub::cameraForBounds(hub::ITALY_BOUNDS, map->viewport());
+  const auto fitted = lumaro::hub::cameraForBounds(lumaro::hub::ITALY_BOUNDS, map->viewport());
 
   map->setStoreClosing(true);
   ASSERT_TRUE(waitUntil([&] { return !map->moving(); }, std::chrono::seconds(3)));

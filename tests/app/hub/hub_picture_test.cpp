@@ -20,7 +20,7 @@ struct DataUrlCase {
 class DataUrlTest : public ::testing::TestWithParam<DataUrlCase> {};
 
 TEST_P(DataUrlTest, ReadsThePayload) {
-  EXPECT_EQ(hubview::dataUrlBytes(GetParam().url), GetParam().bytes);
+  EXPECT_EQ(app::hub::dataUrlBytes(GetParam().url), GetParam().bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Urls, DataUrlTest,
@@ -38,7 +38,7 @@ TEST(HubPictureTest, TheGeneratedAvatarIsShownRoundFromItsDataUrl) {
   const auto avatar = QString::fromStdString(protocol::generateAbstractAvatar("guest"));
   QuickHarness harness("HubPicture { objectName: \"picture\"; width: 40; height: 40; source: window.source }",
                        QSize(60, 60), {{"source", avatar}}, "required property string source");
-  auto* picture = harness.item<hubview::HubPicture>("picture");
+  auto* picture = harness.item<app::hub::HubPicture>("picture");
   ASSERT_TRUE(picture->ready());
   const auto frame = [&] {
     harness.window()->update();

@@ -16,9 +16,9 @@ QVariant cell(const QAbstractItemModel* model, int row, const QByteArray& role) 
   return model->data(model->index(row, 0), model->roleNames().key(role, -1));
 }
 
-using hubview::HubScreen;
+using app::hub::HubScreen;
 
-QStringList ids(const hubview::HubStores& stores) {
+QStringList ids(const app::hub::HubStores& stores) {
   QStringList list;
   for (const auto& store : stores.list) list << QString::fromStdString(store.id);
   return list;

@@ -27,11 +27,11 @@ class HubViewTest : public ::testing::Test {
   void show(QSize size = {1280, 800}) {
     harness = std::make_unique<QuickHarness>(
         "HubView { objectName: \"hub\"; anchors.fill: parent; account: window.account; reducedMotion: true }",
-        size, QVariantMap{{"account", QVariant::fromValue(static_cast<lumaro::account::AccountView*>(&account))}},
+        size, QVariantMap{{"account", QVariant::fromValue(static_cast<lumaro::app::account::AccountView*>(&account))}},
         "required property AccountView account");
     ASSERT_TRUE(waitUntil([&] { return map()->loaded() && !map()->moving(); }));
   }
-  hubview::HubMap* map() const { return harness->item<hubview::HubMap>("hubMap"); }
+  app::hub::HubMap* map() const { return harness->item<app::hub::HubMap>("hubMap"); }
   QQuickItem* hub() const { return harness->item("hub"); }
   QQuickItem* only(const QString& name) const {
     const auto found = harness->named(name);

@@ -16,14 +16,14 @@ constexpr char LEAVE_QUESTION[] =
     "Salvataggio non riuscito.\n\nSalvataggio negozio non riuscito: rete assente\n\n"
     "OK = esci comunque (perdi le modifiche non salvate)\nAnnulla = resta nel negozio e riprova";
 
-QCoro::Task<void> ask(views::ConfirmPrompt& prompt, std::optional<bool>& answer) {
+QCoro::Task<void> ask(app::views::ConfirmPrompt& prompt, std::optional<bool>& answer) {
   auto asking = prompt.confirm(LEAVE_QUESTION);
   answer = co_await std::move(asking);
 }
 
 class ConfirmDialogTest : public ::testing::Test {
  protected:
-  views::ConfirmPrompt prompt;
+  app::views::ConfirmPrompt prompt;
   std::unique_ptr<QuickHarness> harness;
 
   void SetUp() override {

@@ -15,7 +15,7 @@
 #include "support/scripted_http_responder.h"
 #include "support/wait_until.h"
 
-namespace lumaro::service {
+namespace lumaro::app::service {
 namespace {
 
 using testing::awaitTask;
@@ -257,7 +257,7 @@ TEST_F(AccountStateTest, TheViewsReadTheSignedInUserAndTheSignInButtonsText) {
   givenStoredToken();
   responder.answer("/api/me", {200, "application/json", meAnswer()});
   auto state = stateAt("/");
-  const account::AccountView& view = *state;
+  const app::account::AccountView& view = *state;
   EXPECT_EQ(view.signInLabel(), "Accedi");
   EXPECT_EQ(view.userFirstName(), "");
   EXPECT_FALSE(view.storeOpen());
@@ -302,4 +302,4 @@ TEST_F(AccountStateTest, AppLogKeepsTheNewest200AndIdsKeepCounting) {
 }
 
 }  // namespace
-}  // namespace lumaro::service
+}  // namespace lumaro::app::service

@@ -9,7 +9,7 @@
 #include "fake_secret_store.h"
 #include "support/scripted_http_responder.h"
 
-namespace lumaro::service {
+namespace lumaro::app::service {
 namespace {
 
 using testing::ScriptedAnswer;
@@ -136,4 +136,4 @@ TEST_F(ApiClientTest, BlobGivesBytesOrTheStatusMessage) {
 }
 
 }  // namespace
-}  // namespace lumaro::service
+}  // namespace lumaro::app::service

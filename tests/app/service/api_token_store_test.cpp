@@ -5,7 +5,7 @@
 
 #include "fake_secret_store.h"
 
-namespace lumaro::service {
+namespace lumaro::app::service {
 namespace {
 
 class ApiTokenStoreTest : public ::testing::Test {
@@ -68,4 +68,4 @@ TEST_F(ApiTokenStoreTest, AStoreThatRecoversTakesOverFromMemory) {
 }
 
 }  // namespace
-}  // namespace lumaro::service
+}  // namespace lumaro::app::service

@@ -7,7 +7,7 @@
 
 namespace lumaro::testing {
 
-class FakeSecretStore final : public service::SecretStore {
+class FakeSecretStore final : public app::service::SecretStore {
  public:
   bool readable = true;
   bool writable = true;

@@ -8,7 +8,7 @@
 #include "app/service/api_token_store.h"
 #include "support/await_task.h"
 
-namespace lumaro::service {
+namespace lumaro::app::service {
 namespace {
 
 using testing::awaitTask;
@@ -41,7 +41,7 @@ TEST(KeychainSecretStore, TokenStoreKeepsTheTokenInTheRealStore) {
 }
 
 }  // namespace
-}  // namespace lumaro::service
+}  // namespace lumaro::app::service
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);

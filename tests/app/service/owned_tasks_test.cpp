@@ -11,7 +11,7 @@
 
 #include "support/wait_until.h"
 
-namespace lumaro::service {
+namespace lumaro::app::service {
 namespace {
 
 using testing::waitUntil;
@@ -121,4 +121,4 @@ TEST(OwnedTasksTest, ManyTasksEachLeaveWhenTheyEnd) {
 }
 
 }  // namespace
-}  // namespace lumaro::service
+}  // namespace lumaro::app::service

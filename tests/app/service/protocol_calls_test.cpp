@@ -19,7 +19,7 @@
 #include "support/await_task.h"
 #include "support/scripted_http_responder.h"
 
-namespace lumaro::service {
+namespace lumaro::app::service {
 namespace {
 
 namespace json = boost::json;
@@ -132,7 +132,7 @@ TEST_F(ProtocolCallsTest, LoadStoreMigratesTheSnapshotAndReadsRevisionAndMeta) {
   }
 }
 
-store::StoreSnapshot givenSnapshot() { return *store::migrateSnapshot(json::parse(SNAPSHOT), 0); }
+lumaro::store::StoreSnapshot givenSnapshot() { return *lumaro::store::migrateSnapshot(json::parse(SNAPSHOT), 0); }
 
 TEST_F(ProtocolCallsTest, SaveStoreSendsTheWireFormAndOmitsAnUnknownRevision) {
   responder.answer("/api/stores/s1", ok(R"({"snapshot":"garbage","snapshotRevision":"8"})"));
@@ -354,4 +354,4 @@ TEST_F(ProtocolCallsTest, DesignPreviewsAreCachedButFailuresAreNot) {
 }
 
 }  // namespace
-}  // namespace lumaro::service
+}  // namespace lumaro::app::service

@@ -26,7 +26,7 @@
 #include "support/service_client.h"
 #include "support/wait_until.h"
 
-namespace lumaro::service {
+namespace lumaro::app::service {
 namespace {
 
 using testing::awaitTask;
@@ -147,8 +147,8 @@ TEST_F(RealServiceFamiliesTest, PushedPricesWaitForReviewAndApprovalReachesTheSt
   EXPECT_EQ(awaitTask(apiRevealStoreIntegrationToken(owner.api, milano)), token);
   EXPECT_FALSE(awaitTask(apiGetStoreIntegration(owner.api, milano)).token);  // shown only when asked
 
-  storedata::StoreDataProvider provider({owner.api, network, account, log, lasting}, milano, {.reducedMotion = true});
-  ASSERT_TRUE(waitUntil([&] { return provider.bootState() == storedata::StoreStates::BootState::Ready; }));
+  app::store::StoreDataProvider provider({owner.api, network, account, log, lasting}, milano, {.reducedMotion = true});
+  ASSERT_TRUE(waitUntil([&] { return provider.bootState() == app::store::StoreStates::BootState::Ready; }));
   const auto& products = *provider.snapshot()->productsByReparto->entries().front().second;
   const auto& target = *products.front();
   ASSERT_TRUE(target.ean);
@@ -230,4 +230,4 @@ TEST(RealServiceMediaFallbackTest, WithoutObjectStorageTheImageGoesToTheServices
 }
 
 }  // namespace
-}  // namespace lumaro::service
+}  // namespace lumaro::app::service

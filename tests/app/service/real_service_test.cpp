@@ -22,7 +22,7 @@
 #include "support/running_service.h"
 #include "support/service_client.h"
 
-namespace lumaro::service {
+namespace lumaro::app::service {
 namespace {
 
 namespace json = boost::json;
@@ -276,7 +276,7 @@ class RealServiceEventsTest : public RealServiceTest {
   // Writes as the member until the owner's stream has delivered an event: the
   // stream may not be connected yet when the first write lands.
   QCoro::Task<void> listenWhileMemberWrites(Client& owner, Client& member, QString storeId) {
-    auto stream = openStoreEvents(owner.api, network, storeId, store::isStoreLiveKind,
+    auto stream = openStoreEvents(owner.api, network, storeId, lumaro::store::isStoreLiveKind,
                                   [this](const protocol::StoreLiveEvent& event) { events.push_back(event); }, cancel);
     for (int attempt = 0; attempt < 40 && events.empty(); ++attempt) {
       co_await QCoro::sleepFor(std::chrono::milliseconds(250));
@@ -312,4 +312,4 @@ TEST_F(RealServiceEventsTest, AnotherUsersWriteReachesTheOpenStream) {
 }
 
 }  // namespace
-}  // namespace lumaro::service
+}  // namespace lumaro::app::service

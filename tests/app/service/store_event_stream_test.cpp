@@ -9,7 +9,7 @@
 #include "support/await_task.h"
 #include "support/scripted_http_responder.h"
 
-namespace lumaro::service {
+namespace lumaro::app::service {
 namespace {
 
 using protocol::StoreLiveEvent;
@@ -107,4 +107,4 @@ TEST_F(StoreEventStreamTest, EventsArriveWhileTheStreamStaysOpenAndCancelEndsIt)
 }
 
 }  // namespace
-}  // namespace lumaro::service
+}  // namespace lumaro::app::service

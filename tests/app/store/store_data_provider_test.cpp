@@ -24,7 +24,7 @@
 #include "support/service_client.h"
 #include "support/wait_until.h"
 
-namespace lumaro::storedata {
+namespace lumaro::app::store {
 namespace {
 
 namespace json = boost::json;
@@ -38,12 +38,12 @@ constexpr int LONG_DEBOUNCE_MS = 60'000;  // keeps an edit unsaved for as long a
 // One operator's program: connection, account state and log.
 struct Operator {
   testing::ServiceClient client;
-  service::AppLog log;
+  app::service::AppLog log;
   QTemporaryDir dir;
   QSettings qsettings{dir.filePath("settings.ini"), QSettings::IniFormat};
-  service::QSettingsLocalSettings settings{qsettings};
-  service::AccountState account{client.api, settings, log, "/"};
-  service::OwnedTasks lasting{log};
+  app::service::QSettingsLocalSettings settings{qsettings};
+  app::service::AccountState account{client.api, settings, log, "/"};
+  app::service::OwnedTasks lasting{log};
   QNetworkAccessManager& network;
 
   Operator(QNetworkAccessManager& network, const QUrl& base, const char* username)
@@ -63,7 +63,7 @@ struct Operator {
   bool logged(const QString& text) const { return count(text) > 0; }
   qsizetype count(const QString& text) const {
     return std::count_if(log.entries().begin(), log.entries().end(),
-                         [&](const service::AppLogEntry& entry) { return entry.msg == text; });
+                         [&](const app::service::AppLogEntry& entry) { return entry.msg == text; });
   }
 };
 
@@ -85,18 +85,18 @@ struct OpenStore {
   }
   StoreDataProvider* operator->() { return provider.get(); }
   bool settled() const {
-    return provider->saveStatus() == store::SaveStatus::saved && !provider->hasPendingSave() &&
+    return provider->saveStatus() == lumaro::store::SaveStatus::saved && !provider->hasPendingSave() &&
            !provider->isSaveTimerRunning();
   }
 };
 
 struct ProductAt {
   std::string repartoId;
-  store::Product product;
+  lumaro::store::Product product;
 };
 
 // The named products of a snapshot, department by department.
-std::vector<ProductAt> namedProducts(const store::StoreSnapshot& snapshot) {
+std::vector<ProductAt> namedProducts(const lumaro::store::StoreSnapshot& snapshot) {
   std::vector<ProductAt> found;
   for (const auto& [repartoId, products] : snapshot.productsByReparto->entries()) {
     for (const auto& product : *products) {
@@ -107,7 +107,7 @@ std::vector<ProductAt> namedProducts(const store::StoreSnapshot& snapshot) {
   return found;
 }
 
-const store::Product* productIn(const store::StoreSnapshot& snapshot, const std::string& id) {
+const lumaro::store::Product* productIn(const lumaro::store::StoreSnapshot& snapshot, const std::string& id) {
   for (const auto& [repartoId, products] : snapshot.productsByReparto->entries()) {
     for (const auto& product : *products) {
       if (product->id == id) return product.get();
@@ -160,10 +160,10 @@ class StoreDataProviderTest : public ::testing::Test {
   std::unique_ptr<Operator> owner = std::make_unique<Operator>(network, service->apiBase(), testing::DEMO_OWNER);
   std::unique_ptr<Operator> member = std::make_unique<Operator>(network, service->apiBase(), testing::DEMO_MEMBER);
 
-  service::LoadedStore serviceCopy() { return awaitTask(service::apiLoadStore(member->client.api, owner->storeId())); }
-  service::StoreOpsAnswer memberWrites(const char* opsText) {
+  app::service::LoadedStore serviceCopy() { return awaitTask(app::service::apiLoadStore(member->client.api, owner->storeId())); }
+  app::service::StoreOpsAnswer memberWrites(const char* opsText) {
     const auto revision = serviceCopy().snapshotRevision;
-    return awaitTask(service::apiStoreOps(member->client.api, owner->storeId(), json::parse(opsText).as_array(),
+    return awaitTask(app::service::apiStoreOps(member->client.api, owner->storeId(), json::parse(opsText).as_array(),
                                           revision));
   }
 };
@@ -173,7 +173,7 @@ TEST_F(StoreDataProviderTest, QuickLocalEditsMakeOneSaveOfTheLastSnapshot) {
   const auto before = number(store->revision());
   const auto target = namedProducts(*store->snapshot()).front();
   for (const char* price : {"1,11 €", "2,22 €", "3,33 €"}) store->updateProductPrice(target.repartoId, target.product.id, price);
-  EXPECT_EQ(store->saveStatus(), store::SaveStatus::dirty);
+  EXPECT_EQ(store->saveStatus(), lumaro::store::SaveStatus::dirty);
 
   ASSERT_TRUE(waitUntil([&] { return store.settled(); }));
   const auto saved = serviceCopy();
@@ -189,7 +189,7 @@ TEST_F(StoreDataProviderTest, AnEditFollowedByABatchIsSavedFirstAndTheBatchUsesI
   const auto products = namedProducts(*store->snapshot());
   store->updateProductPrice(products[0].repartoId, products[0].product.id, "4,44 €");
   const auto applied = awaitTask(store->updateProduct(products[1].repartoId, products[1].product.id,
-                                                      store::ProductPatch{{"name", "RINOMINATO DAL BATCH"}}));
+                                                      lumaro::store::ProductPatch{{"name", "RINOMINATO DAL BATCH"}}));
   EXPECT_EQ(applied.size(), 1u);
   EXPECT_TRUE(store.settled());
   EXPECT_EQ(number(store->revision()), before + 2);
@@ -236,7 +236,7 @@ class ConflictTest : public StoreDataProviderTest {
     products = namedProducts(*(*store)->snapshot());
     // Edited here, deleted there.
     (*store)->updateProductLocal(products[0].repartoId, products[0].product.id,
-                                 store::ProductPatch{{"name", "MODIFICATO QUI"}});
+                                 lumaro::store::ProductPatch{{"name", "MODIFICATO QUI"}});
     const auto ops = R"([{"op":"deleteProduct","productId":")" + products[0].product.id +
                      R"("},{"op":"patchProduct","productId":")" + products[1].product.id +
                      R"(","patch":{"name":"MODIFICATO ALTROVE"}}])";
@@ -251,7 +251,7 @@ class ConflictTest : public StoreDataProviderTest {
 };
 
 TEST_F(ConflictTest, TheRefusedSaveWaitsForTheUserAndSendsNothingMore) {
-  EXPECT_EQ((*store)->saveStatus(), store::SaveStatus::error);
+  EXPECT_EQ((*store)->saveStatus(), lumaro::store::SaveStatus::error);
   EXPECT_FALSE((*store)->conflictMessage().isEmpty());
   EXPECT_TRUE(owner->logged("Conflitto di revisione negozio: " + (*store)->conflictMessage()));
 
@@ -266,7 +266,7 @@ TEST_F(ConflictTest, ReapplyMergesTheLocalEditsOverTheOtherOperatorsChanges) {
   (*store)->updateProductPrice(products[2].repartoId, products[2].product.id, "7,77 €");
   awaitTask((*store)->reapplyConflict());
   EXPECT_FALSE((*store)->hasConflict());
-  EXPECT_EQ((*store)->saveStatus(), store::SaveStatus::saved);
+  EXPECT_EQ((*store)->saveStatus(), lumaro::store::SaveStatus::saved);
 
   const auto saved = serviceCopy();
   EXPECT_EQ(number(saved.snapshotRevision), serviceRevision + 1);
@@ -280,7 +280,7 @@ TEST_F(ConflictTest, ReapplyMergesTheLocalEditsOverTheOtherOperatorsChanges) {
 TEST_F(ConflictTest, DiscardTakesTheServicesCopy) {
   awaitTask((*store)->discardConflict());
   EXPECT_FALSE((*store)->hasConflict());
-  EXPECT_EQ((*store)->saveStatus(), store::SaveStatus::saved);
+  EXPECT_EQ((*store)->saveStatus(), lumaro::store::SaveStatus::saved);
   EXPECT_EQ(productIn(*(*store)->snapshot(), products[0].product.id), nullptr);
   EXPECT_EQ(productIn(*(*store)->snapshot(), products[1].product.id)->name, "MODIFICATO ALTROVE");
   EXPECT_EQ(number((*store)->revision()), serviceRevision);
@@ -317,14 +317,14 @@ TEST_F(ConflictTest, TheReapplyButtonIsBusyUntilTheMergeIsSavedAndTheOtherWaits)
   ASSERT_TRUE(waitUntil([&] { return (*store)->conflictAction() == StoreStates::ConflictAction::NoAction; }));
   EXPECT_FALSE((*store)->hasConflict());
   EXPECT_FALSE((*store)->conflictBusy());
-  EXPECT_EQ((*store)->saveStatus(), store::SaveStatus::saved);
+  EXPECT_EQ((*store)->saveStatus(), lumaro::store::SaveStatus::saved);
   EXPECT_EQ(number(serviceCopy().snapshotRevision), serviceRevision + 1);
   EXPECT_EQ(productIn(*(*store)->snapshot(), products[0].product.id)->name, "MODIFICATO QUI");
 }
 
 TEST_F(StoreDataProviderTest, ALegacySeedPlanIsReplacedBySampleAndSavedAtLoad) {
   const auto current = serviceCopy();
-  auto wire = store::snapshotForApiWire(current.snapshot);
+  auto wire = lumaro::store::snapshotForApiWire(current.snapshot);
   wire.as_object()["plan"] = json::parse(R"({"planSource": "legacy-seed", "gondolas": [
       {"id": "gond-1"}, {"id": "gond-2"}, {"id": "gond-3"}]})");
   json::object body{{"snapshot", wire}, {"expectedRevision", *current.snapshotRevision}};
@@ -404,11 +404,11 @@ TEST(StoreDataProviderServiceTest, WithoutAnOperationsEndpointActionsFallBackToA
   const auto target = namedProducts(*store->snapshot()).front();
 
   const auto applied = awaitTask(store->updateProduct(target.repartoId, target.product.id,
-                                                      store::ProductPatch{{"name", "SALVATO CON PUT"}}));
+                                                      lumaro::store::ProductPatch{{"name", "SALVATO CON PUT"}}));
   EXPECT_TRUE(applied.empty());
   EXPECT_TRUE(owner.logged("patchProduct: fallback PUT (ops non disponibile)"));
   EXPECT_TRUE(store.settled());
-  const auto saved = awaitTask(service::apiLoadStore(owner.client.api, owner.storeId()));
+  const auto saved = awaitTask(app::service::apiLoadStore(owner.client.api, owner.storeId()));
   EXPECT_EQ(number(saved.snapshotRevision), before + 1);
   EXPECT_EQ(productIn(saved.snapshot, target.product.id)->name, "SALVATO CON PUT");
 }
@@ -422,7 +422,7 @@ TEST(StoreDataProviderServiceTest, AServiceRestartMidSessionLosesNothing) {
 
   service.stop();
   store->updateProductPrice(target.repartoId, target.product.id, "6,66 €");
-  ASSERT_TRUE(waitUntil([&] { return store->saveStatus() == store::SaveStatus::error; }));
+  ASSERT_TRUE(waitUntil([&] { return store->saveStatus() == lumaro::store::SaveStatus::error; }));
   ASSERT_TRUE(waitUntil([&] { return owner.logged("Canale live: riconnessione…"); }));
   testing::spinFor(std::chrono::milliseconds(2500));  // a few failed attempts
 
@@ -430,10 +430,10 @@ TEST(StoreDataProviderServiceTest, AServiceRestartMidSessionLosesNothing) {
   service.restart();
   ASSERT_TRUE(waitUntil([&] { return store.live && store.settled(); }, std::chrono::seconds(30)));
   EXPECT_EQ(owner.count("Canale live: riconnessione…"), 1);
-  const auto saved = awaitTask(service::apiLoadStore(owner.client.api, owner.storeId()));
+  const auto saved = awaitTask(app::service::apiLoadStore(owner.client.api, owner.storeId()));
   EXPECT_EQ(productIn(saved.snapshot, target.product.id)->price, "6,66 €");
   EXPECT_EQ(saved.snapshotRevision, store->revision());
 }
 
 }  // namespace
-}  // namespace lumaro::storedata
+}  // namespace lumaro::app::store

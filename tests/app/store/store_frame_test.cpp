@@ -19,7 +19,7 @@
 #include "support/service_client.h"
 #include "support/wait_until.h"
 
-namespace lumaro::storedata {
+namespace lumaro::app::store {
 namespace {
 
 using testing::awaitTask;
@@ -30,12 +30,12 @@ constexpr char SHARED_STORE[] = "Marelo Market Milano";
 struct Program {
   QNetworkAccessManager network;
   testing::ServiceClient client;
-  service::AppLog log;
+  app::service::AppLog log;
   QTemporaryDir dir;
   QSettings qsettings{dir.filePath("settings.ini"), QSettings::IniFormat};
-  service::QSettingsLocalSettings settings{qsettings};
-  service::AccountState account{client.api, settings, log, "/"};
-  service::OwnedTasks lasting{log};
+  app::service::QSettingsLocalSettings settings{qsettings};
+  app::service::AccountState account{client.api, settings, log, "/"};
+  app::service::OwnedTasks lasting{log};
   StoreSessionController sessions;
 
   Program(const QUrl& base, bool reducedMotion, double windowWidth = 1280)
@@ -60,7 +60,7 @@ struct Program {
   bool storeOpen() const { return account.storeSessionId().has_value(); }
   bool logged(const QString& text) const {
     return std::any_of(log.entries().begin(), log.entries().end(),
-                       [&](const service::AppLogEntry& entry) { return entry.msg == text; });
+                       [&](const app::service::AppLogEntry& entry) { return entry.msg == text; });
   }
   // The first product's department and id.
   std::pair<std::string, std::string> firstProduct() const {
@@ -104,7 +104,7 @@ TEST(StoreFrameTest, TheWindowsWidthChoosesThePhoneLayout) {
     double width;
     bool phone;
   } cases[] = {{0, false}, {320, true}, {767, true}, {767.5, false}, {768, false}, {1280, false}};
-  for (const auto& c : cases) EXPECT_EQ(views::isPhoneLayout(c.width), c.phone) << c.width;
+  for (const auto& c : cases) EXPECT_EQ(app::views::isPhoneLayout(c.width), c.phone) << c.width;
 }
 
 class StoreSessionTest : public ::testing::Test {
@@ -136,13 +136,13 @@ TEST_F(StoreSessionTest, EachStoreEntryGetsAFreshProviderAndLeavingDropsIt) {
   EXPECT_EQ(awaitTask(flow->run()), LeaveStoreFlow::Outcome::left);  // save, then leave at once
   EXPECT_FALSE(program.storeOpen());
   EXPECT_TRUE(waitUntil([&] { return first.isNull() && flow.isNull(); }));
-  const auto saved = awaitTask(service::apiLoadStore(program.client.api, program.storeId()));
+  const auto saved = awaitTask(app::service::apiLoadStore(program.client.api, program.storeId()));
   EXPECT_EQ(saved.snapshot.productsByReparto->find(repartoId)->get()->front()->price, "8,88 €");
 
   auto* second = program.enter();
   EXPECT_NE(second, nullptr);
   EXPECT_NE(program.sessions.leaveFlow(), nullptr);
-  EXPECT_EQ(second->saveStatus(), store::SaveStatus::saved);
+  EXPECT_EQ(second->saveStatus(), lumaro::store::SaveStatus::saved);
 }
 
 TEST_F(StoreSessionTest, AnOlderProviderGoingAwayLeavesTheNewerStoresLeaveFlowSavingItsOwnEdits) {
@@ -160,7 +160,7 @@ TEST_F(StoreSessionTest, AnOlderProviderGoingAwayLeavesTheNewerStoresLeaveFlowSa
   newer->updateProductPrice(repartoId, productId, "4,56 €");
   program.account.requestExit();  // "Torna al hub"
   ASSERT_TRUE(waitUntil([&] { return !program.storeOpen(); }));
-  const auto saved = awaitTask(service::apiLoadStore(program.client.api, program.storeId()));
+  const auto saved = awaitTask(app::service::apiLoadStore(program.client.api, program.storeId()));
   EXPECT_EQ(saved.snapshot.productsByReparto->find(repartoId)->get()->front()->price, "4,56 €");
   EXPECT_NE(saved.snapshotRevision, before);
 }
@@ -238,7 +238,7 @@ TEST_P(LeaveStoreLayoutTest, AfterAGoodSaveTheFrameFadesOutAndThePhoneLeavesAtOn
     frame.setLeaveFlow(program.sessions.leaveFlow());
     frame.unlockFrame();
   }
-  QSignalSpy closing(&program.account, &service::AccountState::storeClosingChanged);
+  QSignalSpy closing(&program.account, &app::service::AccountState::storeClosingChanged);
   program.account.requestExit();
   if (c.frame) {
     ASSERT_TRUE(waitUntil([&] { return frame.state() == StoreFrameController::State::Exiting; }));
@@ -275,7 +275,7 @@ TEST_P(LeaveStoreLayoutTest, AFailedFinalSaveAsksAndTheUserStaysOrLeavesWithoutS
                                 "Annulla = resta nel negozio e riprova"));
   EXPECT_TRUE(std::any_of(program.log.entries().begin(), program.log.entries().end(), [](const auto& e) {
     return e.msg.startsWith("Salvataggio finale fallito: Salvataggio negozio non riuscito: ") &&
-           e.level == service::LogLevel::error;
+           e.level == app::service::LogLevel::error;
   }));
   if (c.frame) EXPECT_EQ(frame.state(), StoreFrameController::State::Open);  // no fade-out while asking
 
@@ -295,7 +295,7 @@ TEST_P(LeaveStoreLayoutTest, AFailedFinalSaveAsksAndTheUserStaysOrLeavesWithoutS
   EXPECT_TRUE(program.logged("Uscita forzata: modifiche non salvate scartate"));
   testing::spinFor(std::chrono::milliseconds(300));
   EXPECT_FALSE(std::any_of(program.log.entries().begin(), program.log.entries().end(),
-                           [](const service::AppLogEntry& e) { return e.msg.startsWith("Salvataggio in chiusura"); }));
+                           [](const app::service::AppLogEntry& e) { return e.msg.startsWith("Salvataggio in chiusura"); }));
 }
 
 TEST_P(LeaveStoreLayoutTest, LeavingTheStoreWhileTheQuestionIsOpenWithdrawsIt) {
@@ -324,4 +324,4 @@ INSTANTIATE_TEST_SUITE_P(Layouts, LeaveStoreLayoutTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace lumaro::storedata
+}  // namespace lumaro::app::store

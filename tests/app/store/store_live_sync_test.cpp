@@ -10,7 +10,7 @@
 #include "support/service_client.h"
 #include "support/wait_until.h"
 
-namespace lumaro::storedata {
+namespace lumaro::app::store {
 namespace {
 
 using testing::waitUntil;
@@ -26,7 +26,7 @@ class FakeHost final : public LiveSyncHost {
   int reloads = 0;
   bool reloading = false;
   int reviewRefreshes = 0;
-  store::StoreSnapshot snapshot = store::emptySnapshot();
+  lumaro::store::StoreSnapshot snapshot = lumaro::store::emptySnapshot();
 
   std::optional<std::string> knownRevision() const override { return revision; }
   bool hasUnsavedEdits() const override { return unsaved; }
@@ -49,7 +49,7 @@ class StoreLiveSyncTest : public ::testing::Test {
  protected:
   QNetworkAccessManager network;
   testing::ServiceClient client{network, QUrl("http://127.0.0.1:9/api")};
-  service::AppLog log;
+  app::service::AppLog log;
   FakeHost host;
   StoreLiveSync sync{host, client.api, network, log, STORE, ME};
 
@@ -60,7 +60,7 @@ class StoreLiveSyncTest : public ::testing::Test {
   }
   bool logged(const QString& text) const {
     return std::any_of(log.entries().begin(), log.entries().end(),
-                       [&](const service::AppLogEntry& entry) { return entry.msg == text; });
+                       [&](const app::service::AppLogEntry& entry) { return entry.msg == text; });
   }
 };
 
@@ -151,4 +151,4 @@ TEST_F(StoreLiveSyncTest, IntegrationEventsRefreshTheReviewAndNeverShowANotice) 
 }
 
 }  // namespace
-}  // namespace lumaro::storedata
+}  // namespace lumaro::app::store

@@ -14,13 +14,13 @@ namespace lumaro::testing {
 
 struct ServiceClient {
   FakeSecretStore secrets;
-  service::ApiTokenStore tokens{secrets, [](const QString&) {}};
-  service::ApiClient api;
+  app::service::ApiTokenStore tokens{secrets, [](const QString&) {}};
+  app::service::ApiClient api;
 
   ServiceClient(QNetworkAccessManager& network, const QUrl& base) : api(network, base, tokens) {}
   std::optional<QString> token() const {
-    if (!secrets.secrets.contains(service::TOKEN_KEY)) return std::nullopt;
-    return secrets.secrets.value(service::TOKEN_KEY);
+    if (!secrets.secrets.contains(app::service::TOKEN_KEY)) return std::nullopt;
+    return secrets.secrets.value(app::service::TOKEN_KEY);
   }
 };
 

@@ -8,7 +8,7 @@
 
 #include "support/wait_until.h"
 
-namespace lumaro::views {
+namespace lumaro::app::views {
 namespace {
 
 using testing::waitUntil;
@@ -67,4 +67,4 @@ TEST(ConfirmPromptQuestionsTest, ANewQuestionAnswersTheOpenOneAnnullaAndAnswersW
 }
 
 }  // namespace
-}  // namespace lumaro::views
+}  // namespace lumaro::app::views
