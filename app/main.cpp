@@ -27,6 +27,7 @@
 #include "app/service/owned_tasks.h"
 #include "app/service/secret_store.h"
 #include "app/store/store_session_controller.h"
+#include "app/service/text_conversion.h"
 
 Q_IMPORT_QML_PLUGIN(Lumaro_ViewsPlugin)
 Q_IMPORT_QML_PLUGIN(Lumaro_AccountPlugin)
@@ -35,10 +36,6 @@ Q_IMPORT_QML_PLUGIN(Lumaro_HubPlugin)
 Q_IMPORT_QML_PLUGIN(Lumaro_StorePlugin)
 
 namespace {
-
-QString fromView(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // Animations are skipped when the user asks for reduced motion.
 bool reducedMotionRequested() {
@@ -74,10 +71,10 @@ using namespace lumaro::app;
   }
 
   QGuiApplication app(argc, argv);
-  QGuiApplication::setApplicationName(fromView(build::PRODUCT_NAME));
-  QGuiApplication::setApplicationVersion(fromView(build::APP_VERSION));
-  QGuiApplication::setOrganizationDomain(fromView(build::APP_IDENTIFIER));
-  QGuiApplication::setDesktopFileName(fromView(build::APP_IDENTIFIER));
+  QGuiApplication::setApplicationName(toQString(build::PRODUCT_NAME));
+  QGuiApplication::setApplicationVersion(toQString(build::APP_VERSION));
+  QGuiApplication::setOrganizationDomain(toQString(build::APP_IDENTIFIER));
+  QGuiApplication::setDesktopFileName(toQString(build::APP_IDENTIFIER));
   QQuickStyle::setStyle("Basic");
 
   host::NativeResources resources;
@@ -97,7 +94,7 @@ using namespace lumaro::app;
   // The service, the account and the open store.
   QNetworkAccessManager network;
   service::AppLog appLog;
-  service::KeychainSecretStore secrets(fromView(build::APP_IDENTIFIER));
+  service::KeychainSecretStore secrets(toQString(build::APP_IDENTIFIER));
   service::ApiTokenStore tokens(secrets, [&appLog](const QString& notice) { appLog.append(notice); });
   service::ApiClient api(network, options.apiBase, tokens);
   QSettings settingsFile;
@@ -113,7 +110,7 @@ using namespace lumaro::app;
   QObject::connect(&engine, &QQmlEngine::warnings, &storeSessions,
                    &app::store::StoreSessionController::reportViewErrors);
   engine.setInitialProperties({
-      {"title", fromView(build::WINDOW_TITLE)},
+      {"title", toQString(build::WINDOW_TITLE)},
       {"width", build::WINDOW_WIDTH},
       {"height", build::WINDOW_HEIGHT},
       {"nativeFacilities", QVariant::fromValue(&nativeFacilities)},

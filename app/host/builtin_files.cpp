@@ -4,14 +4,12 @@
 #include <QFile>
 
 #include "core/protocol/served_files.h"
+#include "app/service/text_conversion.h"
 
 namespace lumaro::app::host {
 namespace {
 
-QString entryPath() {
-  const auto path = protocol::ENTRY_DOCUMENT_PATH;
-  return QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
-}
+QString entryPath() { return toQString(protocol::ENTRY_DOCUMENT_PATH); }
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "app/host/native_facilities.h"
+#include "app/service/text_conversion.h"
 
 #include <QCoreApplication>
 #include <QJSEngine>
@@ -20,8 +21,7 @@ NativeFacilities::CallResult NativeFacilities::call(const QString& name, const Q
   if (!grantedCalls_.contains(name)) return {{}, name + " is not allowed for this window"};
 
   if (name == "plugin:app|version") {
-    const auto version = build::APP_VERSION;
-    return {QString::fromUtf8(version.data(), static_cast<qsizetype>(version.size())), {}};
+    return {toQString(build::APP_VERSION), {}};
   }
   if (name == "plugin:resources|close") {
     bool isInt = false;

@@ -1,4 +1,5 @@
 #include "app/host/startup_options.h"
+#include "app/service/text_conversion.h"
 
 #include <QCommandLineParser>
 
@@ -6,10 +7,6 @@
 
 namespace lumaro::app::host {
 namespace {
-
-QString fromView(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 bool isServiceUrl(const QUrl& url) {
   return url.isValid() && (url.scheme() == "http" || url.scheme() == "https") && !url.host().isEmpty();
@@ -21,7 +18,7 @@ StartupOptions parseStartupOptions(const QStringList& arguments,
                                    const QProcessEnvironment& environment,
                                    bool allowApiBaseOverride) {
   QCommandLineParser parser;
-  parser.setApplicationDescription(fromView(build::PRODUCT_NAME) +
+  parser.setApplicationDescription(toQString(build::PRODUCT_NAME) +
                                    " — gestione delle etichette elettroniche dei negozi");
   const QCommandLineOption helpOption({"h", "help"}, "Show this help.");
   const QCommandLineOption versionOption("version", "Print the version.");
@@ -32,7 +29,7 @@ StartupOptions parseStartupOptions(const QStringList& arguments,
   parser.addPositionalArgument("path", "Address path to open, such as /hub or /store/<id>.", "[path]");
 
   StartupOptions options;
-  options.apiBase = QUrl(fromView(build::DEFAULT_API_BASE));
+  options.apiBase = QUrl(toQString(build::DEFAULT_API_BASE));
   options.startPath = "/";
   if (!parser.parse(arguments)) {
     options.action = StartupOptions::Action::Fail;
@@ -46,7 +43,7 @@ StartupOptions parseStartupOptions(const QStringList& arguments,
   }
   if (parser.isSet(versionOption)) {
     options.action = StartupOptions::Action::ShowVersion;
-    options.message = fromView(build::APP_VERSION);
+    options.message = toQString(build::APP_VERSION);
     return options;
   }
 

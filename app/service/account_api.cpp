@@ -9,7 +9,7 @@ namespace lumaro::app::service {
 namespace {
 
 using detail::bodyMember;
-using detail::toStd;
+using app::toStdString;
 
 // A sign-in that answers no token would look successful and then fail on
 // every request; it is refused here instead.
@@ -17,7 +17,7 @@ QCoro::Task<void> storeAnsweredToken(ApiClient& api, const std::optional<boost::
                                      const QString& path) {
   const auto token = protocol::stringMember(body ? &*body : nullptr, "token");
   if (!token || token->empty()) {
-    throw protocol::ApiError(protocol::statusPathMessage(200, toStd(path)), 200);
+    throw protocol::ApiError(protocol::statusPathMessage(200, toStdString(path)), 200);
   }
   const std::optional<QString> stored = QString::fromStdString(*token);
   auto call = api.tokens().setApiToken(stored);
@@ -36,7 +36,7 @@ QCoro::Task<protocol::UserProfile> signInCall(ApiClient& api, QString path, boos
 }  // namespace
 
 QCoro::Task<protocol::UserProfile> apiLogin(ApiClient& api, QString username, QString password) {
-  boost::json::object body{{"username", toStd(username)}, {"password", toStd(password)}};
+  boost::json::object body{{"username", toStdString(username)}, {"password", toStdString(password)}};
   const QString path = "/auth/login";
   auto call = signInCall(api, path, std::move(body));
   co_return co_await std::move(call);
@@ -45,7 +45,7 @@ QCoro::Task<protocol::UserProfile> apiLogin(ApiClient& api, QString username, QS
 QCoro::Task<protocol::UserProfile> apiRegister(ApiClient& api, QString password, QString name, QString phone,
                                                QString storeName) {
   boost::json::object body{
-      {"password", toStd(password)}, {"name", toStd(name)}, {"phone", toStd(phone)}, {"storeName", toStd(storeName)}};
+      {"password", toStdString(password)}, {"name", toStdString(name)}, {"phone", toStdString(phone)}, {"storeName", toStdString(storeName)}};
   const QString path = "/auth/register";
   auto call = signInCall(api, path, std::move(body));
   co_return co_await std::move(call);
@@ -68,8 +68,8 @@ QCoro::Task<MeAnswer> apiGetMe(ApiClient& api) {
 }
 
 QCoro::Task<protocol::UserProfile> apiUpdateMe(ApiClient& api, ProfilePatch patch) {
-  boost::json::object body{{"name", toStd(patch.name)}};
-  if (patch.avatarUrl) body["avatarUrl"] = toStd(*patch.avatarUrl);
+  boost::json::object body{{"name", toStdString(patch.name)}};
+  if (patch.avatarUrl) body["avatarUrl"] = toStdString(*patch.avatarUrl);
   const auto request = detail::jsonRequest("PATCH", body);
   const QString path = "/me";
   auto call = api.apiFetch(path, request);
@@ -87,7 +87,7 @@ QCoro::Task<void> apiDeleteMe(ApiClient& api, QByteArray body) {
 }
 
 QCoro::Task<void> apiChangePassword(ApiClient& api, QString currentPassword, QString newPassword) {
-  const boost::json::object body{{"currentPassword", toStd(currentPassword)}, {"newPassword", toStd(newPassword)}};
+  const boost::json::object body{{"currentPassword", toStdString(currentPassword)}, {"newPassword", toStdString(newPassword)}};
   const auto request = detail::jsonRequest("PATCH", body);
   const QString path = "/me/password";
   auto call = api.apiFetch(path, request);

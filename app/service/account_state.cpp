@@ -7,11 +7,10 @@
 #include "app/service/logging.h"
 #include "core/protocol/account_rules.h"
 #include "core/protocol/user_error.h"
+#include "app/service/text_conversion.h"
 
 namespace lumaro::app::service {
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 QString messageOf(const std::exception_ptr& failure, const QString& fallback) {
   try {
@@ -26,7 +25,7 @@ QString messageOf(const std::exception_ptr& failure, const QString& fallback) {
 
 QStringList toQStringList(const std::vector<std::string>& ids) {
   QStringList list;
-  for (const auto& id : ids) list.append(qs(id));
+  for (const auto& id : ids) list.append(toQString(id));
   return list;
 }
 
@@ -103,12 +102,11 @@ void AccountState::setStoreDisplay(const QString& storeName, const QString& stor
   emit storeDisplayChanged();
 }
 
-
 // ---- address path, local keys, log --------------------------------------------------------
 
 void AccountState::syncUrl(const std::optional<QString>& storeId) {
   const auto id = storeId ? std::optional<std::string>(storeId->toStdString()) : std::nullopt;
-  setPath(qs(protocol::pathForStore(id)));
+  setPath(toQString(protocol::pathForStore(id)));
 }
 
 void AccountState::writeLastStore(const QString& storeId) { settings_.setValue(LAST_STORE_KEY, storeId); }
@@ -147,7 +145,7 @@ void AccountState::applySession(protocol::UserProfile user, std::vector<protocol
   };
   const auto fromPath = [&]() -> std::optional<QString> {
     const auto id = protocol::resolveInitialSession(path_.toStdString(), allowed);
-    return id ? std::optional<QString>(qs(*id)) : std::nullopt;
+    return id ? std::optional<QString>(toQString(*id)) : std::nullopt;
   };
 
   setUser(std::move(user));
@@ -294,7 +292,7 @@ QCoro::Task<void> AccountState::updateProfile(ProfileUpdate patch) {
   apply(shown.companyName, patch.companyName);
   setUser(shown);
 
-  ProfilePatch request{qs(shown.name), std::nullopt};
+  ProfilePatch request{toQString(shown.name), std::nullopt};
   if (patch.avatarUrl && *patch.avatarUrl) request.avatarUrl = **patch.avatarUrl;
   std::optional<protocol::UserProfile> answered;
   try {

@@ -7,11 +7,10 @@
 
 #include "core/protocol/api_error.h"
 #include "core/protocol/api_messages.h"
+#include "app/service/text_conversion.h"
 
 namespace lumaro::app::service {
 namespace {
-
-std::string toStd(const QString& text) { return text.toStdString(); }
 
 bool hasHeader(const ApiRequest& request, const QByteArray& name) {
   for (const auto& [key, value] : request.headers) {
@@ -53,12 +52,12 @@ QCoro::Task<std::optional<boost::json::value>> ApiClient::apiFetch(QString path,
   co_await reply.get();
 
   const auto status = responseStatus(*reply);
-  if (!status) throw protocol::ApiError(protocol::networkFailureMessage(toStd(reply->errorString())), 0);
+  if (!status) throw protocol::ApiError(protocol::networkFailureMessage(toStdString(reply->errorString())), 0);
 
   const QByteArray text = reply->readAll();
   const std::string_view textView(text.constData(), static_cast<std::size_t>(text.size()));
   auto body = protocol::parseResponseBody(textView);
-  const auto pathText = toStd(path);
+  const auto pathText = toStdString(path);
   if (*status < 200 || *status > 299) {
     auto message = protocol::errorStatusMessage(*status, pathText, textView, body);
     throw protocol::ApiError(message, *status, std::move(body));
@@ -77,9 +76,9 @@ QCoro::Task<ApiBlob> ApiClient::apiFetchBlob(QString path, ApiRequest request) {
   co_await reply.get();
 
   const auto status = responseStatus(*reply);
-  if (!status) throw std::runtime_error(toStd(reply->errorString()));
+  if (!status) throw std::runtime_error(toStdString(reply->errorString()));
   if (*status < 200 || *status > 299) {
-    throw protocol::ApiError(protocol::statusPathMessage(*status, toStd(path)), *status);
+    throw protocol::ApiError(protocol::statusPathMessage(*status, toStdString(path)), *status);
   }
   co_return ApiBlob{reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toString()};
 }

@@ -11,10 +11,9 @@
 #include <string>
 
 #include "app/service/api_client.h"
+#include "app/service/text_conversion.h"
 
 namespace lumaro::app::service::detail {
-
-inline std::string toStd(const QString& text) { return text.toStdString(); }
 
 // One path segment taken from outside (ids): percent-encoded so that it can
 // never reach another endpoint.

@@ -18,8 +18,8 @@ QCoro::Task<std::vector<protocol::StoreDocument>> apiListStoreDocuments(ApiClien
 QCoro::Task<protocol::StoreDocument> apiCreateStoreDocument(ApiClient& api, QString storeId, QString fileName,
                                                             QString contentType, QByteArray bytes) {
   const boost::json::object body{
-      {"fileName", detail::toStd(fileName)},
-      {"contentType", contentType.isEmpty() ? std::string("application/octet-stream") : detail::toStd(contentType)},
+      {"fileName", toStdString(fileName)},
+      {"contentType", contentType.isEmpty() ? std::string("application/octet-stream") : toStdString(contentType)},
       {"fileBase64", bytes.toBase64().toStdString()}};
   const auto request = detail::jsonRequest("POST", body);
   const QString path = documentsPath(storeId);

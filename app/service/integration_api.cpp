@@ -62,10 +62,10 @@ QCoro::Task<std::optional<protocol::PriceReview>> apiGetIntegrationPriceReviewPe
 
 QCoro::Task<void> apiApproveIntegrationPriceReview(ApiClient& api, QString storeId, QString reviewId,
                                                    QStringList productIds) {
-  boost::json::object body{{"reviewId", detail::toStd(reviewId)}};
+  boost::json::object body{{"reviewId", toStdString(reviewId)}};
   if (!productIds.isEmpty()) {
     boost::json::array ids;
-    for (const auto& id : productIds) ids.emplace_back(detail::toStd(id));
+    for (const auto& id : productIds) ids.emplace_back(toStdString(id));
     body["productIds"] = std::move(ids);
   }
   const auto request = detail::jsonRequest("POST", body);
@@ -75,7 +75,7 @@ QCoro::Task<void> apiApproveIntegrationPriceReview(ApiClient& api, QString store
 }
 
 QCoro::Task<void> apiRejectIntegrationPriceReview(ApiClient& api, QString storeId, QString reviewId) {
-  const boost::json::object body{{"reviewId", detail::toStd(reviewId)}};
+  const boost::json::object body{{"reviewId", toStdString(reviewId)}};
   const auto request = detail::jsonRequest("POST", body);
   const QString path = integrationPath(storeId) + "/price-reviews/reject";
   auto call = api.apiFetch(path, request);

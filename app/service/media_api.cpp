@@ -25,7 +25,7 @@ std::string kindText(MediaKind kind) {
 
 boost::json::object mediaBody(MediaKind kind, const std::optional<QString>& storeId) {
   boost::json::object body{{"kind", kindText(kind)}};
-  if (storeId && kind != MediaKind::userAvatar) body["storeId"] = detail::toStd(*storeId);
+  if (storeId && kind != MediaKind::userAvatar) body["storeId"] = toStdString(*storeId);
   body["contentType"] = JPEG;
   return body;
 }

@@ -13,7 +13,7 @@ namespace {
 
 using detail::bodyMember;
 using detail::segment;
-using detail::toStd;
+using app::toStdString;
 
 QString storePath(const QString& storeId) { return "/stores/" + segment(storeId); }
 
@@ -86,14 +86,14 @@ QCoro::Task<protocol::StoreSummary> apiPatchStoreProfile(ApiClient& api, QString
     if (!value) return nullptr;
     return *value;
   };
-  boost::json::object body{{"name", toStd(patch.name)},
+  boost::json::object body{{"name", toStdString(patch.name)},
                            {"address", detail::optionalText(patch.address)},
                            {"city", detail::optionalText(patch.city)},
                            {"lat", number(patch.lat)},
                            {"lng", number(patch.lng)},
-                           {"storeKind", toStd(patch.storeKind)}};
+                           {"storeKind", toStdString(patch.storeKind)}};
   if (patch.isActive) body["isActive"] = *patch.isActive;
-  if (patch.storeAvatarUrl) body["storeAvatarUrl"] = toStd(*patch.storeAvatarUrl);
+  if (patch.storeAvatarUrl) body["storeAvatarUrl"] = toStdString(*patch.storeAvatarUrl);
   const auto request = detail::jsonRequest("PATCH", body);
   const QString path = storePath(storeId) + "/profile";
   auto call = api.apiFetch(path, request);

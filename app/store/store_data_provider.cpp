@@ -14,6 +14,7 @@
 #include "core/store/import_effects.h"
 #include "core/store/product_edits.h"
 #include "core/store/store_ops_errors.h"
+#include "app/service/text_conversion.h"
 
 namespace lumaro::app::store {
 namespace {
@@ -24,10 +25,6 @@ using lumaro::store::StoreSnapshot;
 
 using service::LogLevel;
 constexpr char LOADING_STORE[] = "Caricamento negozio…";
-
-QString fromStd(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QString messageOf(const std::exception& error) { return QString::fromUtf8(error.what()); }
 
@@ -68,7 +65,7 @@ StoreDataProvider::StoreDataProvider(Services services, QString storeId, Options
       clock_(options.clock ? std::move(options.clock) : Clock([] { return QDateTime::currentMSecsSinceEpoch(); })),
       session_(lumaro::store::initialSession(!storeId_.isEmpty(), options.saveDebounceMs)),
       liveSync_(*this, services.api, services.network, services.log, storeId_,
-                services.account.user() ? fromStd(services.account.user()->id) : QString()),
+                services.account.user() ? toQString(services.account.user()->id) : QString()),
       tasks_(services.log) {
   saveTimer_.setSingleShot(true);
   connect(&saveTimer_, &QTimer::timeout, this, [this] { dispatch(ev::SaveTimerFired{}); });
@@ -116,7 +113,7 @@ void StoreDataProvider::run(const lumaro::store::SessionEffect& effect) {
   } else if (std::holds_alternative<ev::ReportSaved>(effect)) {
     tellAccountStoreName();
   } else if (const auto* log = std::get_if<ev::Log>(&effect)) {
-    log_.append(fromStd(log->text), appLevel(log->level));
+    log_.append(toQString(log->text), appLevel(log->level));
   } else if (const auto* last = std::get_if<ev::SaveOnClose>(&effect)) {
     lasting_.start(saveOnClose(api_, storeId_, last->snapshot, last->revision),
                    QStringLiteral("Salvataggio in chiusura fallito"));
@@ -153,14 +150,14 @@ QString StoreDataProvider::productCountText() const {
 }
 
 QString StoreDataProvider::storeDisplayName() const {
-  QString name = session_.snapshot ? fromStd(session_.snapshot->storeName).trimmed() : QString();
+  QString name = session_.snapshot ? toQString(session_.snapshot->storeName).trimmed() : QString();
   if (!name.isEmpty()) return name;
-  return orDefault(account_.storeName().trimmed(), fromStd(lumaro::store::DEFAULT_STORE_NAME));
+  return orDefault(account_.storeName().trimmed(), toQString(lumaro::store::DEFAULT_STORE_NAME));
 }
 
 QString StoreDataProvider::storeAvatarUrl() const {
   const auto& snapshot = session_.snapshot;
-  return snapshot && snapshot->storeAvatarUrl ? fromStd(*snapshot->storeAvatarUrl).trimmed() : QString();
+  return snapshot && snapshot->storeAvatarUrl ? toQString(*snapshot->storeAvatarUrl).trimmed() : QString();
 }
 
 QString StoreDataProvider::saveStatusLabel() const {
@@ -175,7 +172,7 @@ QString StoreDataProvider::saveStatusLabel() const {
 }
 
 QString StoreDataProvider::conflictMessage() const {
-  return session_.conflict ? fromStd(session_.conflict->message) : QString();
+  return session_.conflict ? toQString(session_.conflict->message) : QString();
 }
 
 StoreStates::ConflictAction StoreDataProvider::conflictAction() const {
@@ -243,7 +240,7 @@ void StoreDataProvider::setStoreMeta(std::optional<lumaro::store::StoreMeta> met
 
 void StoreDataProvider::tellAccountStoreName() {
   const auto& snapshot = session_.snapshot;
-  if (snapshot) account_.setStoreDisplay(fromStd(snapshot->storeName), fromStd(snapshot->storePlan));
+  if (snapshot) account_.setStoreDisplay(toQString(snapshot->storeName), toQString(snapshot->storePlan));
 }
 
 // ---- loading ----------------------------------------------------------------------------------
@@ -273,7 +270,7 @@ QCoro::Task<void> StoreDataProvider::load() {
     if (!self || generation != loadGeneration_) co_return;
     auto revision = loaded.snapshotRevision;
     setStoreMeta(loaded.storeMeta);
-    account_.setStoreDisplay(fromStd(loaded.snapshot.storeName), fromStd(loaded.snapshot.storePlan));
+    account_.setStoreDisplay(toQString(loaded.snapshot.storeName), toQString(loaded.snapshot.storePlan));
     if (lumaro::store::replaceOutdatedSeedPlan(loaded.snapshot)) {
       try {
         auto saving = service::apiSaveStore(api_, storeId_, loaded.snapshot, revision);
@@ -537,9 +534,9 @@ QCoro::Task<void> StoreDataProvider::approveIntegrationPriceReview(std::vector<p
   if (!integrationPriceReview_) co_return;
   QPointer<StoreDataProvider> self(this);
   QStringList productIds;
-  for (const auto& item : items) productIds.append(fromStd(item.productId));
+  for (const auto& item : items) productIds.append(toQString(item.productId));
   auto approving = service::apiApproveIntegrationPriceReview(api_, storeId_,
-                                                             fromStd(integrationPriceReview_->reviewId), productIds);
+                                                             toQString(integrationPriceReview_->reviewId), productIds);
   co_await std::move(approving);
   if (!self) co_return;
   dismissIntegrationPriceReview();
@@ -554,7 +551,7 @@ QCoro::Task<void> StoreDataProvider::approveIntegrationPriceReview(std::vector<p
 QCoro::Task<void> StoreDataProvider::rejectIntegrationPriceReview() {
   if (!integrationPriceReview_) co_return;
   QPointer<StoreDataProvider> self(this);
-  auto rejecting = service::apiRejectIntegrationPriceReview(api_, storeId_, fromStd(integrationPriceReview_->reviewId));
+  auto rejecting = service::apiRejectIntegrationPriceReview(api_, storeId_, toQString(integrationPriceReview_->reviewId));
   co_await std::move(rejecting);
   if (!self) co_return;
   dismissIntegrationPriceReview();

@@ -7,13 +7,12 @@
 #include "app/service/store_event_stream.h"
 #include "core/store/live_sync_rules.h"
 #include "core/store/store_ops.h"
+#include "app/service/text_conversion.h"
 
 namespace lumaro::app::store {
 namespace {
 
 constexpr char INTEGRATION_ACTOR[] = "integration";
-
-QString fromStd(const std::string& text) { return QString::fromStdString(text); }
 
 bool isInvalidSnapshot(const std::exception& error) { return error.what() == lumaro::store::INVALID_SNAPSHOT_MESSAGE; }
 
@@ -93,14 +92,14 @@ QCoro::Task<void> StoreLiveSync::holdStream(std::shared_ptr<service::CancelToken
 }
 
 void StoreLiveSync::handleEvent(const protocol::StoreLiveEvent& event) {
-  if (fromStd(event.storeId) != storeId_) return;
+  if (toQString(event.storeId) != storeId_) return;
   const bool fromIntegration =
       event.actorUserId == INTEGRATION_ACTOR || lumaro::store::hasIntegrationPricesPending(event.kinds);
   if (fromIntegration) {
     tasks_.start(handleIntegrationEvent(event), QStringLiteral("Sync integrazione fallito"));
     return;
   }
-  if (fromStd(event.actorUserId) == userId_) return;
+  if (toQString(event.actorUserId) == userId_) return;
   if (!lumaro::store::isRemoteRevisionNewer(event.revision, host_.knownRevision())) return;
   if (syncing_) return;
   tasks_.start(handleRemoteEvent(event), QStringLiteral("Sync remoto fallito"));
@@ -108,7 +107,7 @@ void StoreLiveSync::handleEvent(const protocol::StoreLiveEvent& event) {
 
 QCoro::Task<void> StoreLiveSync::handleIntegrationEvent(protocol::StoreLiveEvent event) {
   QPointer<StoreLiveSync> self(this);
-  const bool ownOrKnown = fromStd(event.actorUserId) == userId_ ||
+  const bool ownOrKnown = toQString(event.actorUserId) == userId_ ||
                           !lumaro::store::isRemoteRevisionNewer(event.revision, host_.knownRevision());
   if (lumaro::store::hasIntegrationPricesPending(event.kinds) || ownOrKnown) {
     auto refreshing = host_.refreshPriceReview();
@@ -117,7 +116,7 @@ QCoro::Task<void> StoreLiveSync::handleIntegrationEvent(protocol::StoreLiveEvent
   }
   if (syncing_) co_return;
   syncing_ = true;
-  const QString revision = fromStd(event.revision);
+  const QString revision = toQString(event.revision);
   if (host_.hasUnsavedEdits()) {
     log_.append("Negozio aggiornato da integrazione (rev " + revision + "); modifiche locali non salvate",
                 service::LogLevel::info);
@@ -126,7 +125,7 @@ QCoro::Task<void> StoreLiveSync::handleIntegrationEvent(protocol::StoreLiveEvent
       auto reloading = host_.reloadFromService();
       const auto reloaded = co_await std::move(reloading);
       if (!self) co_return;
-      log_.append("Sync integrazione rev " + fromStd(reloaded.revision.value_or(event.revision)),
+      log_.append("Sync integrazione rev " + toQString(reloaded.revision.value_or(event.revision)),
                   service::LogLevel::ok);
     } catch (const std::exception& error) {
       if (!self) co_return;
@@ -143,7 +142,7 @@ QCoro::Task<void> StoreLiveSync::handleIntegrationEvent(protocol::StoreLiveEvent
 QCoro::Task<void> StoreLiveSync::handleRemoteEvent(protocol::StoreLiveEvent event) {
   QPointer<StoreLiveSync> self(this);
   syncing_ = true;
-  const QString revision = fromStd(event.revision);
+  const QString revision = toQString(event.revision);
   if (host_.hasUnsavedEdits()) {
     log_.append(
         "Negozio aggiornato da un altro dispositivo (rev " + revision + "); modifiche locali non salvate",
@@ -156,8 +155,8 @@ QCoro::Task<void> StoreLiveSync::handleRemoteEvent(protocol::StoreLiveEvent even
     auto reloading = host_.reloadFromService();
     const auto reloaded = co_await std::move(reloading);
     if (!self) co_return;
-    showNotice(fromStd(lumaro::store::toastMessageFor(event, reloaded.snapshot)));
-    log_.append("Sync remoto rev " + fromStd(reloaded.revision.value_or(event.revision)),
+    showNotice(toQString(lumaro::store::toastMessageFor(event, reloaded.snapshot)));
+    log_.append("Sync remoto rev " + toQString(reloaded.revision.value_or(event.revision)),
                 service::LogLevel::ok);
   } catch (const std::exception& error) {
     if (!self) co_return;
