@@ -129,7 +129,10 @@ struct StoreSnapshot {
   std::shared_ptr<const boost::json::array> designTemplates;  // exactly as received
   std::shared_ptr<const std::vector<DeviceProfile>> deviceProfiles;
   std::shared_ptr<const std::vector<EslTemplate>> eslTemplates;
-  std::shared_ptr<const EnqueuedPrices> enqueuedPrices;  // null when the queue is empty
+  // Null when the queue is empty, and then absent from every JSON form the
+  // program or the tool writes (stored, wire, tool output): one rule whether
+  // the queue was emptied by an edit, a batch, a merge or a migration.
+  std::shared_ptr<const EnqueuedPrices> enqueuedPrices;
   std::string updatedAt;                                 // ISO-8601
 
   // Compares contents, not which parts are shared. A missing part equals an empty one.
