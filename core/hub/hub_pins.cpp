@@ -1,8 +1,6 @@
 #include "core/hub/hub_pins.h"
 
 #include <algorithm>
-#include <boost/json/value.hpp>
-#include <charconv>
 #include <cmath>
 #include <numbers>
 
@@ -14,16 +12,6 @@ namespace {
 std::optional<double> finite(std::optional<double> value) {
   if (value && std::isfinite(*value)) return value;
   return std::nullopt;
-}
-
-std::optional<double> numberInText(std::string_view text) {
-  text = store::trimWhitespace(text);
-  if (text.empty()) return std::nullopt;
-  if (text.front() == '+') text.remove_prefix(1);
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return finite(value);
 }
 
 std::optional<std::string> trimmedText(const std::optional<std::string>& text) {
@@ -49,13 +37,6 @@ HubCluster clusterOf(std::vector<HubPin> members) {
 }
 
 }  // namespace
-
-std::optional<double> coerceCoord(const boost::json::value* value) {
-  if (!value) return std::nullopt;
-  if (value->is_number()) return finite(value->to_number<double>());
-  if (value->is_string()) return numberInText(value->get_string());
-  return std::nullopt;
-}
 
 std::vector<HubPin> storesWithCoords(const std::vector<protocol::StoreSummary>& stores) {
   std::vector<HubPin> pins;

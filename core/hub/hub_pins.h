@@ -16,8 +16,6 @@ inline constexpr double CLUSTER_RADIUS_PX = 36;
 // The middle of ITALY_BOUNDS, where a store without coordinates is shown.
 inline constexpr LngLat HUB_FALLBACK_PIN_CENTER{12.55, 41.8};
 
-// A finite number, or a non-blank text that reads as one; none otherwise.
-std::optional<double> coerceCoord(const boost::json::value* value);
 
 struct HubPin {
   protocol::StoreSummary store;

@@ -1,9 +1,12 @@
 #include "core/protocol/wire_records.h"
 
 #include <boost/json/value.hpp>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+
+#include "core/store/price.h"
 
 namespace lumaro::protocol {
 namespace {
@@ -20,6 +23,25 @@ std::optional<double> number(const json::value* value, std::string_view key) {
   const double result = found->to_number<double>();
   if (!std::isfinite(result)) return std::nullopt;
   return result;
+}
+
+std::optional<double> finite(double value) {
+  if (!std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+std::optional<double> numberInText(std::string_view text) {
+  text = store::trimWhitespace(text);
+  if (text.empty()) return std::nullopt;
+  if (text.front() == '+') text.remove_prefix(1);
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return finite(value);
+}
+
+std::optional<double> coordinate(const json::value* value, std::string_view key) {
+  return coerceCoord(member(value, key));
 }
 
 bool flag(const json::value* value, std::string_view key) {
@@ -51,6 +73,13 @@ std::vector<T> listOf(const json::value* value, Read read) {
 const json::value* member(const json::value* value, std::string_view key) {
   if (!value || !value->is_object()) return nullptr;
   return value->get_object().if_contains(key);
+}
+
+std::optional<double> coerceCoord(const json::value* value) {
+  if (!value) return std::nullopt;
+  if (value->is_number()) return finite(value->to_number<double>());
+  if (value->is_string()) return numberInText(value->get_string());
+  return std::nullopt;
 }
 
 std::optional<std::string> stringMember(const json::value* value, std::string_view key) {
@@ -92,8 +121,8 @@ StoreSummary storeSummaryFromJson(const json::value* value) {
                       text(value, "storeKind"),
                       stringMember(value, "address"),
                       stringMember(value, "city"),
-                      number(value, "lat"),
-                      number(value, "lng"),
+                      coordinate(value, "lat"),
+                      coordinate(value, "lng"),
                       flag(value, "isActive"),
                       stringMember(value, "accessRole"),
                       number(value, "tagCount").value_or(0),
@@ -162,7 +191,7 @@ std::vector<PlaceSuggestion> placeSuggestionsFromJson(const json::value* value) 
 
 PlaceDetails placeDetailsFromJson(const json::value* value) {
   return PlaceDetails{text(value, "formattedAddress"), text(value, "address"), text(value, "city"),
-                      number(value, "lat"), number(value, "lng")};
+                      coordinate(value, "lat"), coordinate(value, "lng")};
 }
 
 }  // namespace lumaro::protocol

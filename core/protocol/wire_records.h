@@ -141,6 +141,10 @@ const boost::json::value* member(const boost::json::value* value, std::string_vi
 // A string member, or none when missing or of another type.
 std::optional<std::string> stringMember(const boost::json::value* value, std::string_view key);
 
+// A coordinate as services send it: a finite number, or a non-blank text that
+// reads as one ("45.46"); none otherwise.
+std::optional<double> coerceCoord(const boost::json::value* value);
+
 // A snapshot revision as the client keeps it: a string stays, an integral
 // number becomes its decimal digits, anything else is none.
 std::optional<std::string> revisionText(const boost::json::value* value);

@@ -9,6 +9,7 @@
 #include <map>
 #include <random>
 
+#include "core/protocol/wire_records.h"
 #include "hub_fixtures.h"
 
 namespace lumaro::hub {
@@ -36,9 +37,9 @@ TEST(HubPinsCoerceCoord, KeepsFiniteNumbersAndNumericTexts) {
   };
   for (const auto& [json, expected] : cases) {
     const auto value = boost::json::parse(json);
-    EXPECT_EQ(coerceCoord(&value), expected) << json;
+    EXPECT_EQ(protocol::coerceCoord(&value), expected) << json;
   }
-  EXPECT_EQ(coerceCoord(nullptr), std::nullopt);
+  EXPECT_EQ(protocol::coerceCoord(nullptr), std::nullopt);
 }
 
 TEST(HubPinsPlacement, StoresWithoutBothCoordinatesGoToTheFallbackCentreAfterTheOthers) {

@@ -65,6 +65,20 @@ TEST(WireRecords, PriceReviewIsNoneForNullAndReadsItems) {
   EXPECT_EQ(*review, (PriceReview{"r1", {{"p1", "Latte", "800", "1,00", "1,20", 120, true, "d1"}}}));
 }
 
+// Coordinates sent as text are placed where they say, not at the fallback centre.
+TEST(WireRecords, CoordinatesSentAsTextAreRead) {
+  const auto stores = json::parse(R"([{"id":"s1","lat":"45.46","lng":" 9.19 "},{"id":"s2","lat":"Milano","lng":"1e400"}])");
+  const auto read = storeSummariesFromJson(&stores);
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].lat, 45.46);
+  EXPECT_EQ(read[0].lng, 9.19);
+  EXPECT_EQ(read[1].lat, std::nullopt);
+  EXPECT_EQ(read[1].lng, std::nullopt);
+  const auto place = json::parse(R"({"lat":"45.07","lng":"7.68"})");
+  EXPECT_EQ(placeDetailsFromJson(&place).lat, 45.07);
+  EXPECT_EQ(placeDetailsFromJson(&place).lng, 7.68);
+}
+
 TEST(WireRecords, DocumentsAndPlaces) {
   const auto documents = json::parse(R"([{"id":"d1","fileName":"a.pdf","createdAt":"2024-05-01"}])");
   EXPECT_EQ(storeDocumentsFromJson(&documents), (std::vector<StoreDocument>{{"d1", "a.pdf", "2024-05-01"}}));
