@@ -82,7 +82,7 @@ QCoro::Task<void> openStoreEvents(ApiClient& api, QNetworkAccessManager& network
 
   if (!status) status = statusOf(*reply);
   if (!status) {
-    throw protocol::ApiError(protocol::networkFailureMessage(reply->errorString().toStdString()), 0);
+    throw protocol::ApiError(protocol::networkFailureMessage(networkFailureOf(reply->error())), 0);
   }
   if (*status < 200 || *status > 299) {
     if (errorText.size() < MAX_ERROR_TEXT) errorText += reply->read(MAX_ERROR_TEXT - errorText.size());
