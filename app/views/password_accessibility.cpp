@@ -20,6 +20,8 @@ constexpr QChar DEFAULT_MASK{0x25CF};
 
 int echoModeOf(const QObject& field) { return field.property("echoMode").toInt(); }
 
+// A text input as assistive technology sees it: named, placed and acting as
+// Qt's own; in a password echo mode its text is the mask.
 class MaskedTextInputAccessible final : public QAccessibleObject,
                                         public QAccessibleTextInterface,
                                         public QAccessibleActionInterface {
@@ -176,16 +178,17 @@ class MaskedTextInputAccessible final : public QAccessibleObject,
 
 // Consulted for each class of an object, most derived first: a TextField
 // reaches "QQuickTextInput" before Qt Quick's own factory answers for
-// "QQuickItem".
-QAccessibleInterface* passwordFieldAccessible(const QString& className, QObject* object) {
+// "QQuickItem". Every text input gets this form, whatever its echo mode:
+// Qt asks for a field's interface while the field is still being made,
+// before its echo mode is set, and keeps the answer.
+QAccessibleInterface* textInputAccessible(const QString& className, QObject* object) {
   if (className != QLatin1String("QQuickTextInput")) return nullptr;
   auto* field = qobject_cast<QQuickItem*>(object);
-  if (!field || echoModeOf(*field) == NORMAL_ECHO) return nullptr;
-  return new MaskedTextInputAccessible(field);
+  return field ? new MaskedTextInputAccessible(field) : nullptr;
 }
 
 }  // namespace
 
-void installPasswordAccessibility() { QAccessible::installFactory(passwordFieldAccessible); }
+void installPasswordAccessibility() { QAccessible::installFactory(textInputAccessible); }
 
 }  // namespace lumaro::app::views
