@@ -18,7 +18,9 @@ constexpr int NORMAL_ECHO = 0;
 constexpr int NO_ECHO = 1;
 constexpr QChar DEFAULT_MASK{0x25CF};
 
-int echoModeOf(const QObject& field) { return field.property("echoMode").toInt(); }
+int echoModeOf(const QObject& field) {
+  return field.property("echoMode").toInt();
+}
 
 // A text input as assistive technology sees it: named, placed and acting as
 // Qt's own; in a password echo mode its text is the mask.
@@ -53,9 +55,12 @@ class MaskedTextInputAccessible final : public QAccessibleObject,
         const auto name = attached("name");
         return name.isEmpty() ? field()->property("placeholderText").toString() : name;
       }
-      case QAccessible::Description: return attached("description");
-      case QAccessible::Value: return shownText();
-      default: return {};
+      case QAccessible::Description:
+        return attached("description");
+      case QAccessible::Value:
+        return shownText();
+      default:
+        return {};
     }
   }
 
@@ -78,7 +83,8 @@ class MaskedTextInputAccessible final : public QAccessibleObject,
     if (!isValid()) return nullptr;
     auto* window = field()->window();
     const auto* content = window ? window->contentItem() : nullptr;
-    for (auto* ancestor = field()->parentItem(); ancestor && ancestor != content; ancestor = ancestor->parentItem()) {
+    for (auto* ancestor = field()->parentItem(); ancestor && ancestor != content;
+         ancestor = ancestor->parentItem()) {
       auto* candidate = QAccessible::queryAccessibleInterface(ancestor);
       if (candidate && candidate->indexOfChild(this) >= 0 && listedByItsParent(candidate)) return candidate;
     }
@@ -118,7 +124,8 @@ class MaskedTextInputAccessible final : public QAccessibleObject,
   }
   void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
   void setSelection(int selectionIndex, int startOffset, int endOffset) override {
-    if (selectionIndex == 0 && isValid()) QMetaObject::invokeMethod(field(), "select", Q_ARG(int, startOffset), Q_ARG(int, endOffset));
+    if (selectionIndex == 0 && isValid())
+      QMetaObject::invokeMethod(field(), "select", Q_ARG(int, startOffset), Q_ARG(int, endOffset));
   }
   void removeSelection(int selectionIndex) override {
     if (selectionIndex == 0 && isValid()) QMetaObject::invokeMethod(field(), "deselect");
@@ -161,7 +168,8 @@ class MaskedTextInputAccessible final : public QAccessibleObject,
 
   // The field's Accessible.<name>, as its QML sets it.
   QString attached(const char* name) const {
-    const QQmlProperty property(field(), QStringLiteral("Accessible.") + QLatin1String(name), qmlContext(field()));
+    const QQmlProperty property(field(), QStringLiteral("Accessible.") + QLatin1String(name),
+                                qmlContext(field()));
     return property.read().toString();
   }
 
@@ -189,6 +197,8 @@ QAccessibleInterface* textInputAccessible(const QString& className, QObject* obj
 
 }  // namespace
 
-void installPasswordAccessibility() { QAccessible::installFactory(textInputAccessible); }
+void installPasswordAccessibility() {
+  QAccessible::installFactory(textInputAccessible);
+}
 
 }  // namespace lumaro::app::views

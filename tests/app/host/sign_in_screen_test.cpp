@@ -1,9 +1,9 @@
 // The sign-in screen as assistive technology meets it: the password field is
 // named and marked as a password, and no accessibility client can read what
 // was typed into it, while the sign-in still receives it.
+#include <gtest/gtest.h>
 #include <QAccessible>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "tests/app/hub/fake_account.h"
 #include "tests/app/hub/quick_harness.h"
@@ -18,7 +18,9 @@ constexpr char USERNAME[] = "anna";
 class SignInAccount : public FakeAccount {
  public:
   QStringList submitted;
-  void submitSignIn(const QString& username, const QString& password) override { submitted = {username, password}; }
+  void submitSignIn(const QString& username, const QString& password) override {
+    submitted = {username, password};
+  }
 };
 
 void typeInto(QQuickWindow* window, const char* text) {
@@ -61,10 +63,9 @@ class SignInScreenTest : public ::testing::TestWithParam<AssistiveCase> {
 
   void SetUp() override {
     QAccessible::setActive(GetParam().active);
-    harness = std::make_unique<QuickHarness>("SignInScreen { anchors.fill: parent; account: window.account }",
-                                             QSize(1280, 800),
-                                             QVariantMap{{"account", QVariant::fromValue(&account)}},
-                                             "required property AccountView account");
+    harness = std::make_unique<QuickHarness>(
+        "SignInScreen { anchors.fill: parent; account: window.account }", QSize(1280, 800),
+        QVariantMap{{"account", QVariant::fromValue(&account)}}, "required property AccountView account");
   }
   void TearDown() override {
     harness.reset();
@@ -99,7 +100,8 @@ TEST_P(SignInScreenTest, ThePasswordFieldNeverTellsItsText) {
   for (auto* item : harness->allItems()) {
     auto* accessible = QAccessible::queryAccessibleInterface(item);
     if (!accessible) continue;
-    for (const auto& text : textsOf(*accessible)) EXPECT_FALSE(text.contains("Segreto")) << text.toStdString();
+    for (const auto& text : textsOf(*accessible))
+      EXPECT_FALSE(text.contains("Segreto")) << text.toStdString();
   }
 
   // The sign-in still gets what was typed.

@@ -103,11 +103,12 @@ TEST_F(AccountStateTest, RestoreOpensTheStoreOfTheStartPathOnlyWhenAllowed) {
 struct RestoreFailureCase {
   const char* name;
   ScriptedAnswer answer;
-  bool refused;           // the service refused the token: sign out
-  const char* shown;      // otherwise the loading card's error
+  bool refused;       // the service refused the token: sign out
+  const char* shown;  // otherwise the loading card's error
 };
 
-class RestoreFailureTest : public AccountStateTest, public ::testing::WithParamInterface<RestoreFailureCase> {};
+class RestoreFailureTest : public AccountStateTest,
+                           public ::testing::WithParamInterface<RestoreFailureCase> {};
 
 TEST_P(RestoreFailureTest, OnlyARefusedTokenSignsOutAndAnythingElseOffersRiprova) {
   const auto& c = GetParam();
@@ -139,12 +140,17 @@ TEST_P(RestoreFailureTest, OnlyARefusedTokenSignsOutAndAnythingElseOffersRiprova
 INSTANTIATE_TEST_SUITE_P(
     Table, RestoreFailureTest,
     ::testing::Values(
-        RestoreFailureCase{"unauthorized", {401, "application/json", R"({"error":"Sessione scaduta"})"}, true, ""},
+        RestoreFailureCase{
+            "unauthorized", {401, "application/json", R"({"error":"Sessione scaduta"})"}, true, ""},
         RestoreFailureCase{"forbidden", {403, "application/json", R"({"error":"Accesso negato"})"}, true, ""},
         RestoreFailureCase{"serverError", {500, "text/plain", "boom"}, false, "boom"},
-        RestoreFailureCase{"badGatewayPage", {502, "text/html", "<html><body>502</body></html>"}, false,
+        RestoreFailureCase{"badGatewayPage",
+                           {502, "text/html", "<html><body>502</body></html>"},
+                           false,
                            "API 502: risposta non JSON. Riprova."},
-        RestoreFailureCase{"unavailable", {503, "application/json", R"({"error":"Manutenzione in corso"})"}, false,
+        RestoreFailureCase{"unavailable",
+                           {503, "application/json", R"({"error":"Manutenzione in corso"})"},
+                           false,
                            "Manutenzione in corso"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -157,7 +163,8 @@ TEST_F(AccountStateTest, RestoreWithTheServiceDownKeepsTheTokenAndOffersRiprova)
   AccountState state(down, settings, log, "/");
   awaitTask(state.restoreSession());
   EXPECT_TRUE(state.bootstrapping());
-  EXPECT_EQ(state.restoreErrorText(), toQString(protocol::networkFailureMessage(protocol::NetworkFailure::refused)));
+  EXPECT_EQ(state.restoreErrorText(),
+            toQString(protocol::networkFailureMessage(protocol::NetworkFailure::refused)));
   EXPECT_EQ(secrets.secrets.value(TOKEN_KEY), "tok-1");
 }
 
@@ -171,7 +178,8 @@ TEST_F(AccountStateTest, RiprovaRestoresTheAccountOnceTheServiceAnswers) {
 
   responder.answer("/api/me", {200, "application/json", meAnswer()});
   QStringList messages;
-  QObject::connect(state.get(), &AccountState::restoreErrorChanged, [&] { messages << state->bootMessage(); });
+  QObject::connect(state.get(), &AccountState::restoreErrorChanged,
+                   [&] { messages << state->bootMessage(); });
   state->retrySessionRestore();
   state->retrySessionRestore();  // a second press while the first runs asks nothing more
   ASSERT_TRUE(testing::waitUntil([&] { return !state->bootstrapping(); }));

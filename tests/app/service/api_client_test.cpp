@@ -133,29 +133,40 @@ TEST_F(ApiClientTest, NoAnswerIsStatusZeroWithTheItalianFailureText) {
 }
 
 struct TransportErrorCase {
+  const char* name;
   QNetworkReply::NetworkError error;
   NetworkFailure failure;
 };
 
 class NetworkFailureOf : public ::testing::TestWithParam<TransportErrorCase> {};
 
-TEST_P(NetworkFailureOf, NamesWhatWentWrong) { EXPECT_EQ(networkFailureOf(GetParam().error), GetParam().failure); }
+TEST_P(NetworkFailureOf, NamesWhatWentWrong) {
+  EXPECT_EQ(networkFailureOf(GetParam().error), GetParam().failure);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NetworkFailureOf,
-    ::testing::Values(TransportErrorCase{QNetworkReply::ConnectionRefusedError, NetworkFailure::refused},
-                      TransportErrorCase{QNetworkReply::HostNotFoundError, NetworkFailure::hostNotFound},
-                      TransportErrorCase{QNetworkReply::TimeoutError, NetworkFailure::timedOut},
-                      // What the transfer time-out ends a call with.
-                      TransportErrorCase{QNetworkReply::OperationCanceledError, NetworkFailure::timedOut},
-                      TransportErrorCase{QNetworkReply::RemoteHostClosedError, NetworkFailure::closed},
-                      TransportErrorCase{QNetworkReply::SslHandshakeFailedError, NetworkFailure::secureChannel},
-                      TransportErrorCase{QNetworkReply::TemporaryNetworkFailureError, NetworkFailure::offline},
-                      TransportErrorCase{QNetworkReply::NetworkSessionFailedError, NetworkFailure::offline},
-                      TransportErrorCase{QNetworkReply::ProxyConnectionRefusedError, NetworkFailure::proxy},
-                      TransportErrorCase{QNetworkReply::ProxyAuthenticationRequiredError, NetworkFailure::proxy},
-                      TransportErrorCase{QNetworkReply::UnknownNetworkError, NetworkFailure::other},
-                      TransportErrorCase{QNetworkReply::ProtocolFailure, NetworkFailure::other}));
+    ::testing::Values(
+        TransportErrorCase{"connectionRefused", QNetworkReply::ConnectionRefusedError,
+                           NetworkFailure::refused},
+        TransportErrorCase{"hostNotFound", QNetworkReply::HostNotFoundError, NetworkFailure::hostNotFound},
+        TransportErrorCase{"timeout", QNetworkReply::TimeoutError, NetworkFailure::timedOut},
+        // What the transfer time-out ends a call with.
+        TransportErrorCase{"cancelledByTheTimeOut", QNetworkReply::OperationCanceledError,
+                           NetworkFailure::timedOut},
+        TransportErrorCase{"remoteClosed", QNetworkReply::RemoteHostClosedError, NetworkFailure::closed},
+        TransportErrorCase{"tlsHandshake", QNetworkReply::SslHandshakeFailedError,
+                           NetworkFailure::secureChannel},
+        TransportErrorCase{"networkDown", QNetworkReply::TemporaryNetworkFailureError,
+                           NetworkFailure::offline},
+        TransportErrorCase{"sessionFailed", QNetworkReply::NetworkSessionFailedError,
+                           NetworkFailure::offline},
+        TransportErrorCase{"proxyRefused", QNetworkReply::ProxyConnectionRefusedError, NetworkFailure::proxy},
+        TransportErrorCase{"proxyAuthentication", QNetworkReply::ProxyAuthenticationRequiredError,
+                           NetworkFailure::proxy},
+        TransportErrorCase{"unknown", QNetworkReply::UnknownNetworkError, NetworkFailure::other},
+        TransportErrorCase{"protocolFailure", QNetworkReply::ProtocolFailure, NetworkFailure::other}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A service that accepts and then hangs, before answering or in the middle
 // of its answer: every call ends with the time-out as no answer at all.
@@ -197,8 +208,9 @@ TEST_F(ApiClientTest, TheEventStreamOutlivesTheCallTimeOut) {
     auto* socket = server.nextPendingConnection();
     socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n\r\n");
     QTimer::singleShot(3 * SHORT_TIMEOUT, socket, [socket] {
-      socket->write("event: store_revision\ndata: {\"storeId\":\"s1\",\"revision\":\"8\",\"actorUserId\":\"u2\","
-                    "\"productIds\":[],\"kinds\":[]}\n\n");
+      socket->write(
+          "event: store_revision\ndata: {\"storeId\":\"s1\",\"revision\":\"8\",\"actorUserId\":\"u2\","
+          "\"productIds\":[],\"kinds\":[]}\n\n");
     });
   });
   ApiClient client{network, QUrl(QString("http://127.0.0.1:%1/api").arg(server.serverPort())), tokens,
@@ -218,8 +230,10 @@ TEST_F(ApiClientTest, TheEventStreamOutlivesTheCallTimeOut) {
 }
 
 TEST_F(ApiClientTest, BlobGivesBytesOrTheStatusMessage) {
-  responder.answer("/api/stores/s1/design-templates/d1/preview", {200, "image/png", QByteArray("\x89PNG\r\n", 6)});
-  responder.answer("/api/stores/s1/design-templates/d2/preview", {500, "application/json", R"({"error":"x"})"});
+  responder.answer("/api/stores/s1/design-templates/d1/preview",
+                   {200, "image/png", QByteArray("\x89PNG\r\n", 6)});
+  responder.answer("/api/stores/s1/design-templates/d2/preview",
+                   {500, "application/json", R"({"error":"x"})"});
 
   const auto blob = testing::awaitTask(client.apiFetchBlob("/stores/s1/design-templates/d1/preview"));
   EXPECT_EQ(blob.bytes, QByteArray("\x89PNG\r\n", 6));
