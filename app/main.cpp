@@ -27,6 +27,7 @@
 #include "app/service/owned_tasks.h"
 #include "app/service/secret_store.h"
 #include "app/store/store_session_controller.h"
+#include "app/views/password_accessibility.h"
 #include "app/service/text_conversion.h"
 
 Q_IMPORT_QML_PLUGIN(Lumaro_ViewsPlugin)
@@ -76,6 +77,7 @@ using namespace lumaro::app;
   QGuiApplication::setOrganizationDomain(toQString(build::APP_IDENTIFIER));
   QGuiApplication::setDesktopFileName(toQString(build::APP_IDENTIFIER));
   QQuickStyle::setStyle("Basic");
+  views::installPasswordAccessibility();
 
   host::NativeResources resources;
   auto outcome = host::buildContextOnThread(host::buildHostContext);

@@ -4,6 +4,10 @@
 
 namespace lumaro::app::account {
 
+QString AccountView::bootMessage() const {
+  return restoreErrorText().isEmpty() ? QStringLiteral("Accesso in corso…") : QString();
+}
+
 QString AccountView::signInLabel() const {
   return signingIn() ? QStringLiteral("Accesso…") : QStringLiteral("Accedi");
 }

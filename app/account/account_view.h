@@ -19,6 +19,8 @@ class AccountView : public QObject {
   QML_ELEMENT
   QML_UNCREATABLE("The account is made by the program at start-up")
   Q_PROPERTY(bool bootstrapping READ bootstrapping NOTIFY bootstrappingChanged)
+  Q_PROPERTY(QString restoreError READ restoreErrorText NOTIFY restoreErrorChanged)
+  Q_PROPERTY(QString bootMessage READ bootMessage NOTIFY restoreErrorChanged)
   Q_PROPERTY(bool isAuthenticated READ isAuthenticated NOTIFY authenticationChanged)
   Q_PROPERTY(bool signingIn READ signingIn NOTIFY signingInChanged)
   Q_PROPERTY(QString signInLabel READ signInLabel NOTIFY signingInChanged)
@@ -35,6 +37,9 @@ class AccountView : public QObject {
 
   // ---- read ----
   virtual bool bootstrapping() const = 0;
+  // Why the session could not be restored while the stored token is kept
+  // (no answer, a server error); empty otherwise.
+  virtual QString restoreErrorText() const = 0;
   virtual bool isAuthenticated() const = 0;
   virtual bool signingIn() const = 0;
   virtual QString errorText() const = 0;
@@ -46,6 +51,9 @@ class AccountView : public QObject {
   virtual bool isStoreClosing() const = 0;
 
   // ---- derived ----
+  // The loading card's message while the session is restored; empty once
+  // the restore failed (the card then shows the failure).
+  QString bootMessage() const;
   // The sign-in button's text.
   QString signInLabel() const;
   QString userAvatar() const;
@@ -55,6 +63,8 @@ class AccountView : public QObject {
   bool storeOpen() const { return !storeSessionIdText().isEmpty(); }
 
   // ---- asked by the views ----
+  // The loading card's "Riprova" after a failed session restore.
+  Q_INVOKABLE virtual void retrySessionRestore() = 0;
   // The sign-in form's submit: a failure shows only through `error`.
   Q_INVOKABLE virtual void submitSignIn(const QString& username, const QString& password) = 0;
   Q_INVOKABLE virtual void enterStore(const QString& storeId) = 0;
@@ -63,6 +73,7 @@ class AccountView : public QObject {
 
  signals:
   void bootstrappingChanged();
+  void restoreErrorChanged();
   void authenticationChanged();
   void signingInChanged();
   void errorChanged();

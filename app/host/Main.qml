@@ -43,7 +43,10 @@ ApplicationWindow {
     LoadingCard {
         anchors.fill: parent
         visible: window.account.bootstrapping
-        message: "Accesso in corso…"
+        message: window.account.bootMessage
+        errorText: window.account.restoreError
+        canRetry: true
+        onRetryRequested: window.account.retrySessionRestore()
     }
 
     // Each screen below is made while its condition holds and dropped when it

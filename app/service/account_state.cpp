@@ -6,6 +6,7 @@
 #include "app/service/account_api.h"
 #include "app/service/logging.h"
 #include "core/protocol/account_rules.h"
+#include "core/protocol/api_error.h"
 #include "core/protocol/user_error.h"
 #include "app/service/text_conversion.h"
 
@@ -20,6 +21,17 @@ QString messageOf(const std::exception_ptr& failure, const QString& fallback) {
     return message.trimmed().isEmpty() ? fallback : message;
   } catch (...) {
     return fallback;
+  }
+}
+
+// The HTTP status of a failed call; 0 when no answer was received.
+int statusOf(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const protocol::ApiError& error) {
+    return error.status();
+  } catch (...) {
+    return 0;
   }
 }
 
@@ -71,6 +83,12 @@ void AccountState::setBootstrapping(bool bootstrapping) {
   if (bootstrapping_ == bootstrapping) return;
   bootstrapping_ = bootstrapping;
   emit bootstrappingChanged();
+}
+
+void AccountState::setRestoreError(std::optional<QString> error) {
+  if (restoreError_ == error) return;
+  restoreError_ = std::move(error);
+  emit restoreErrorChanged();
 }
 
 void AccountState::setStoreClosing(bool closing) {
@@ -178,38 +196,50 @@ QCoro::Task<void> AccountState::restoreSession() {
     co_return;
   }
   setHasToken(true);
+  setRestoreError(std::nullopt);
   const auto epoch = epoch_;
   std::optional<MeAnswer> me;
-  bool failed = false;
+  std::exception_ptr failure;
   try {
     auto fetching = apiGetMe(api_);
     me = co_await std::move(fetching);
-  } catch (const std::exception& error) {
-    qCInfo(lcService) << "session restore failed:" << error.what();
-    failed = true;
+  } catch (...) {
+    failure = std::current_exception();
   }
-  if (failed) {
-    if (epoch == epoch_) {
-      auto clearing = clearLocalAuthData();
-      co_await std::move(clearing);
-      clearAccount();
+  if (failure && epoch == epoch_) {
+    const auto message = messageOf(failure, "Accesso non riuscito");
+    qCInfo(lcService) << "session restore failed:" << message;
+    if (!protocol::refusesStoredToken(statusOf(failure))) {
+      // The token may well be good: a blip at start must not sign the user out.
+      setRestoreError(message);
+      co_return;
     }
-  } else if (epoch == epoch_) {
+    auto clearing = clearLocalAuthData();
+    co_await std::move(clearing);
+    clearAccount();
+  } else if (!failure && epoch == epoch_) {
     applySession(std::move(me->user), std::move(me->stores), me->hubStats, {});
     if (me->store) setStoreDisplay(me->store->storeName, me->store->storePlan);
   }
   setBootstrapping(false);
 }
 
+void AccountState::retrySessionRestore() {
+  if (!bootstrapping_ || !restoreError_) return;
+  setRestoreError(std::nullopt);
+  tasks_.start(restoreSession(), QStringLiteral("Ripristino della sessione non riuscito"));
+}
+
 QCoro::Task<void> AccountState::signInWith(std::function<QCoro::Task<protocol::UserProfile>()> call,
                                            bool registering) {
   setSigningIn(true);
   setError(std::nullopt);
+  std::optional<std::uint64_t> tokenEpoch;  // set once the call has stored its token
   std::exception_ptr failure;
   try {
     auto signingIn = call();
     auto user = co_await std::move(signingIn);
-    ++epoch_;
+    tokenEpoch = ++epoch_;
     setHasToken(true);
     const auto epoch = epoch_;
     std::optional<MeAnswer> me;
@@ -234,6 +264,12 @@ QCoro::Task<void> AccountState::signInWith(std::function<QCoro::Task<protocol::U
     failure = std::current_exception();
   }
   if (failure) {
+    // A sign-in that ends without a session leaves no token behind, or the
+    // next start would restore into an account the user never saw open.
+    if (tokenEpoch == epoch_) {
+      auto clearing = clearLocalAuthData();
+      co_await std::move(clearing);
+    }
     setError(messageOf(failure, registering ? "Registrazione non riuscita" : "Accesso non riuscito"));
     setSigningIn(false);
     std::rethrow_exception(failure);

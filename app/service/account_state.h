@@ -43,6 +43,7 @@ class AccountState : public account::AccountView {
 
   // ---- state ----
   bool bootstrapping() const override { return bootstrapping_; }
+  QString restoreErrorText() const override { return restoreError_.value_or(QString()); }
   bool isAuthenticated() const override { return user_.has_value() && hasToken_; }
   bool signingIn() const override { return signingIn_; }
   QString errorText() const override { return error_.value_or(QString()); }
@@ -61,7 +62,11 @@ class AccountState : public account::AccountView {
   // ---- account operations ----
   // Reads the saved session at start; the window shows "Accesso in corso…" until it ends.
   void startRestoringSession();
+  // Only a service that refuses the stored token (401, 403) signs the user
+  // out. Any other failure keeps the token and `bootstrapping`, and sets
+  // the restore error, which the loading card shows with "Riprova".
   QCoro::Task<void> restoreSession();
+  void retrySessionRestore() override;
   QCoro::Task<void> signIn(QString username, QString password);
   void submitSignIn(const QString& username, const QString& password) override;
   QCoro::Task<void> signUp(QString password, QString name, QString phone, QString storeName);
@@ -108,6 +113,7 @@ class AccountState : public account::AccountView {
   void setSigningIn(bool signingIn);
   void setError(std::optional<QString> error);
   void setBootstrapping(bool bootstrapping);
+  void setRestoreError(std::optional<QString> error);
   void setStoreClosing(bool closing);
   void setHubStats(protocol::HubStats stats);
   void setPath(const QString& path);
@@ -132,6 +138,7 @@ class AccountState : public account::AccountView {
   bool signingIn_ = false;
   std::optional<QString> error_;
   bool bootstrapping_ = true;
+  std::optional<QString> restoreError_;
   bool hasToken_ = false;
   bool isStoreClosing_ = false;
   std::uint64_t epoch_ = 0;

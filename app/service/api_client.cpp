@@ -21,25 +21,61 @@ bool hasHeader(const ApiRequest& request, const QByteArray& name) {
   return false;
 }
 
-// The status of the answer, or none when no answer was received.
+bool timedOut(const QNetworkReply& reply) {
+  return networkFailureOf(reply.error()) == protocol::NetworkFailure::timedOut;
+}
+
+// The status of the answer, or none when no answer was received. An answer
+// whose body stopped coming in until the time-out is no answer either.
 std::optional<int> responseStatus(QNetworkReply& reply) {
+  if (timedOut(reply)) return std::nullopt;
   const auto status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!status.isValid()) return std::nullopt;
   return status.toInt();
 }
 
+std::string noAnswerMessage(const QNetworkReply& reply) {
+  return protocol::networkFailureMessage(networkFailureOf(reply.error()));
+}
+
 }  // namespace
 
-ApiClient::ApiClient(QNetworkAccessManager& network, QUrl apiBase, ApiTokenStore& tokens)
+protocol::NetworkFailure networkFailureOf(QNetworkReply::NetworkError error) {
+  using protocol::NetworkFailure;
+  switch (error) {
+    case QNetworkReply::ConnectionRefusedError: return NetworkFailure::refused;
+    case QNetworkReply::HostNotFoundError: return NetworkFailure::hostNotFound;
+    // The client cancels a call only when its time-out passes.
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError: return NetworkFailure::timedOut;
+    case QNetworkReply::RemoteHostClosedError: return NetworkFailure::closed;
+    case QNetworkReply::SslHandshakeFailedError: return NetworkFailure::secureChannel;
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError: return NetworkFailure::offline;
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::UnknownProxyError: return NetworkFailure::proxy;
+    default: return NetworkFailure::other;
+  }
+}
+
+ApiClient::ApiClient(QNetworkAccessManager& network, QUrl apiBase, ApiTokenStore& tokens,
+                     std::chrono::milliseconds requestTimeout)
     : network_(network),
       apiBase_(std::move(apiBase)),
       tokens_(tokens),
+      requestTimeout_(requestTimeout),
       clientId_(QUuid::createUuid().toByteArray(QUuid::WithoutBraces)) {}
 
 QCoro::Task<QNetworkRequest> ApiClient::buildRequest(const QString& path, const ApiRequest& request,
                                                      bool jsonBody) {
   QNetworkRequest networkRequest(QUrl(apiBase_.toString() + path));
   networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+  networkRequest.setTransferTimeout(static_cast<int>(requestTimeout_.count()));
   for (const auto& [name, value] : request.headers) networkRequest.setRawHeader(name, value);
   networkRequest.setRawHeader(QByteArray::fromStdString(std::string(protocol::CLIENT_ID_HEADER)), clientId_);
   if (jsonBody && request.body && !hasHeader(request, "Content-Type")) {
@@ -58,7 +94,7 @@ QCoro::Task<std::optional<boost::json::value>> ApiClient::apiFetch(QString path,
   co_await reply.get();
 
   const auto status = responseStatus(*reply);
-  if (!status) throw protocol::ApiError(protocol::networkFailureMessage(toStdString(reply->errorString())), 0);
+  if (!status) throw protocol::ApiError(noAnswerMessage(*reply), 0);
 
   const QByteArray text = reply->readAll();
   const std::string_view textView(text.constData(), static_cast<std::size_t>(text.size()));
@@ -82,7 +118,7 @@ QCoro::Task<ApiBlob> ApiClient::apiFetchBlob(QString path, ApiRequest request) {
   co_await reply.get();
 
   const auto status = responseStatus(*reply);
-  if (!status) throw std::runtime_error(toStdString(reply->errorString()));
+  if (!status) throw std::runtime_error(noAnswerMessage(*reply));
   if (*status < 200 || *status > 299) {
     throw protocol::ApiError(protocol::statusPathMessage(*status, toStdString(path)), *status);
   }

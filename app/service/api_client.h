@@ -5,16 +5,26 @@
 #include <QByteArray>
 #include <QList>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPair>
 #include <QString>
 #include <QUrl>
 #include <boost/json/value.hpp>
+#include <chrono>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
 #include "app/service/api_token_store.h"
+#include "core/protocol/api_messages.h"
 
 namespace lumaro::app::service {
+
+// How long a call may go without a byte in either direction before it ends
+// as a network failure: a stalled service must not hold "Accesso…" for ever.
+inline constexpr std::chrono::milliseconds DEFAULT_REQUEST_TIMEOUT{30'000};
+
+// What the transport's error says about a request that got no answer.
+protocol::NetworkFailure networkFailureOf(QNetworkReply::NetworkError error);
 
 struct ApiRequest {
   QByteArray method = "GET";
@@ -30,13 +40,18 @@ struct ApiBlob {
 class ApiClient {
  public:
   // `apiBase` is the API root, ending in "/api" without a trailing slash.
-  ApiClient(QNetworkAccessManager& network, QUrl apiBase, ApiTokenStore& tokens);
+  // Every call gets `requestTimeout`; the store's event stream, which may
+  // rightly stay quiet for long, opens its own request without it.
+  ApiClient(QNetworkAccessManager& network, QUrl apiBase, ApiTokenStore& tokens,
+            std::chrono::milliseconds requestTimeout = DEFAULT_REQUEST_TIMEOUT);
 
-  // The parsed JSON body, none for an empty one. Throws protocol::ApiError.
+  // The parsed JSON body, none for an empty one. Throws protocol::ApiError;
+  // no answer (or one cut short by the time-out) is status 0.
   QCoro::Task<std::optional<boost::json::value>> apiFetch(QString path, ApiRequest request = {});
 
   // The response's bytes. Throws protocol::ApiError for an error status; a
-  // failure to connect is thrown as std::runtime_error with its own text.
+  // failure to connect is thrown as std::runtime_error with the same text as
+  // apiFetch's.
   QCoro::Task<ApiBlob> apiFetchBlob(QString path, ApiRequest request = {});
 
   const QUrl& apiBase() const { return apiBase_; }
@@ -51,6 +66,7 @@ class ApiClient {
   QNetworkAccessManager& network_;
   QUrl apiBase_;
   ApiTokenStore& tokens_;
+  std::chrono::milliseconds requestTimeout_;
   QByteArray clientId_;
 };
 

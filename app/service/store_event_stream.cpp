@@ -82,7 +82,7 @@ QCoro::Task<void> openStoreEvents(ApiClient& api, QNetworkAccessManager& network
 
   if (!status) status = statusOf(*reply);
   if (!status) {
-    throw protocol::ApiError(protocol::networkFailureMessage(reply->errorString().toStdString()), 0);
+    throw protocol::ApiError(protocol::networkFailureMessage(networkFailureOf(reply->error())), 0);
   }
   if (*status < 200 || *status > 299) {
     if (errorText.size() < MAX_ERROR_TEXT) errorText += reply->read(MAX_ERROR_TEXT - errorText.size());
@@ -100,7 +100,7 @@ QCoro::Task<void> openStoreEvents(ApiClient& api, QNetworkAccessManager& network
   // Qt 6.4 reports only some lost connections: a cut body whose last bytes
   // arrive with the close still finishes without an error.
   if (reply->error() != QNetworkReply::NoError) {
-    throw protocol::ApiError(protocol::networkFailureMessage(reply->errorString().toStdString()), 0);
+    throw protocol::ApiError(protocol::networkFailureMessage(networkFailureOf(reply->error())), 0);
   }
   parser.finish();
 }

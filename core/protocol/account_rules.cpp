@@ -174,6 +174,8 @@ std::optional<std::string> trimmedOrNone(const std::optional<std::string>& text)
   return std::string(trimmed);
 }
 
+bool refusesStoredToken(int status) { return status == 401 || status == 403; }
+
 std::string resolveUserAvatar(const UserProfile& user) {
   if (auto url = trimmedOrNone(user.avatarUrl)) return *url;
   if (!user.id.empty()) return generateAbstractAvatar(user.id);

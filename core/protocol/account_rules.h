@@ -33,6 +33,11 @@ std::vector<std::string> allowedStoreIds(const UserProfile& user, const std::vec
 // The store named by the address path when it is allowed, else none.
 std::optional<std::string> resolveInitialSession(std::string_view path, const std::vector<std::string>& allowedIds);
 
+// Whether the service refused the stored token (401 or 403). Only then does
+// a failed session restore forget it: no answer or a server error says
+// nothing about the token, and the restore is offered again.
+bool refusesStoredToken(int status);
+
 // The user's picture: `avatarUrl` trimmed when not blank, else the avatar
 // generated from the id, else the username, else "guest".
 std::string resolveUserAvatar(const UserProfile& user);

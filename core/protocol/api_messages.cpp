@@ -25,12 +25,6 @@ bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
   });
 }
 
-bool containsIgnoringCase(std::string_view text, std::string_view needle) {
-  return std::search(text.begin(), text.end(), needle.begin(), needle.end(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-         }) != text.end();
-}
-
 // The first `count` characters of UTF-8 text, never cutting a character in two.
 std::string_view firstCharacters(std::string_view text, std::size_t count) {
   std::size_t characters = 0;
@@ -63,12 +57,20 @@ bool looksLikeHtml(std::string_view text) {
   return next == '>' || isSpace(next);
 }
 
-std::string networkFailureMessage(std::string_view failureText) {
-  if (failureText == "Load failed" || containsIgnoringCase(failureText, "Failed to fetch")) {
-    return "Connessione API fallita (" + std::string(failureText) +
-           "). Se usi l'app desktop, verifica che il server consenta le richieste PUT da altre origini (CORS).";
+std::string networkFailureMessage(NetworkFailure failure) {
+  const char* what = "errore di rete";
+  switch (failure) {
+    case NetworkFailure::refused: what = "connessione rifiutata"; break;
+    case NetworkFailure::hostNotFound: what = "indirizzo del servizio non trovato"; break;
+    case NetworkFailure::timedOut: what = "tempo di attesa scaduto"; break;
+    case NetworkFailure::closed: what = "connessione interrotta"; break;
+    case NetworkFailure::secureChannel: what = "connessione sicura non riuscita"; break;
+    case NetworkFailure::proxy: what = "proxy non raggiungibile"; break;
+    case NetworkFailure::offline: what = "rete non disponibile"; break;
+    case NetworkFailure::other: break;
   }
-  return failureText.empty() ? "network error" : std::string(failureText);
+  return std::string("Connessione API fallita (") + what +
+         "). Se usi l'app desktop, verifica che il server consenta le richieste PUT da altre origini (CORS).";
 }
 
 std::string statusPathMessage(int status, std::string_view path) {

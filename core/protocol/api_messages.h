@@ -13,10 +13,21 @@ namespace lumaro::protocol {
 // white space or ">".
 bool looksLikeHtml(std::string_view text);
 
-// No response at all: the failure's own text ("network error" when empty);
-// the browser texts "Load failed" / "Failed to fetch" get the advice to check
-// the server's cross-origin settings.
-std::string networkFailureMessage(std::string_view failureText);
+// Why a request got no answer, as far as the client can tell.
+enum class NetworkFailure {
+  refused,        // nothing accepts connections at the service's address
+  hostNotFound,   // the service's host name does not resolve
+  timedOut,       // the service stopped answering within the time allowed
+  closed,         // the connection ended before the answer was complete
+  secureChannel,  // the secure connection could not be set up
+  proxy,          // the proxy between the program and the service failed
+  offline,        // the computer's network is not available
+  other,
+};
+
+// No response at all: "Connessione API fallita (" + what went wrong + ")."
+// and the advice to check the server's cross-origin settings.
+std::string networkFailureMessage(NetworkFailure failure);
 
 // A status outside 200–299: the body's `error`, else its `message` (non-blank
 // strings), else the trimmed text cut to 200 characters (HTML pages get a

@@ -136,11 +136,14 @@ def main():
 
         # Signed out: the sign-in screen.
         user = ui.find(app, name='Telefono o username', showing=True, timeout=30)
-        # Qt names no password field for assistive technology: found by its role.
-        password = ui.find(app, role='password text', showing=True)
+        password = ui.find(app, role='password text', name='Password', showing=True)
         shot('1-sign-in')
         ui.type_into(user, 'demo')
         ui.type_into(password, 'sbagliata')
+        # Assistive technology reads one mask character per typed one, never the password.
+        shown = ui.wait_until(lambda: len(ui.text_of(password)) == len('sbagliata') and ui.text_of(password),
+                              timeout=10, what='the typed password in the field')
+        assert shown == '\u25cf' * len('sbagliata'), f'the password field reads {shown!r}'
         ui.xclick(ui.find(app, role='push button', name='Accedi', showing=True))
         ui.find(app, name='Nome utente o password non validi', showing=True, timeout=20)
         assert ui.text_of(user) == 'demo', 'the user name was lost after a failed sign-in'

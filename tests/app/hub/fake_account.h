@@ -31,6 +31,7 @@ class FakeAccount : public app::account::AccountView {
   QStringList entered;
 
   bool bootstrapping() const override { return false; }
+  QString restoreErrorText() const override { return {}; }
   bool isAuthenticated() const override { return signedIn.has_value(); }
   bool signingIn() const override { return false; }
   QString errorText() const override { return {}; }
@@ -39,6 +40,7 @@ class FakeAccount : public app::account::AccountView {
   const protocol::HubStats& hubStats() const override { return figures; }
   QString storeSessionIdText() const override { return openStoreId; }
   bool isStoreClosing() const override { return closing; }
+  void retrySessionRestore() override {}
   void submitSignIn(const QString&, const QString&) override {}
   void enterStore(const QString& storeId) override { entered << storeId; }
   void requestExit() override {}

@@ -5,6 +5,8 @@
 #include <QQuickStyle>
 #include <QtQml/QQmlExtensionPlugin>
 
+#include "app/views/password_accessibility.h"
+
 // The program's QML modules are static: they are linked in, not looked up.
 Q_IMPORT_QML_PLUGIN(Lumaro_ViewsPlugin)
 Q_IMPORT_QML_PLUGIN(Lumaro_AccountPlugin)
@@ -17,6 +19,7 @@ int main(int argc, char** argv) {
   QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
   QGuiApplication app(argc, argv);
   QQuickStyle::setStyle("Basic");
+  lumaro::app::views::installPasswordAccessibility();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -23,7 +23,7 @@ class QuickHarness {
                const QString& windowProperties = {}) {
     engine_.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlComponent component(&engine_);
-    component.setData(QStringLiteral("import QtQuick\nimport Lumaro.Account\nimport Lumaro.Hub\nimport Lumaro.Views\nWindow {\n  id: window\n  %1\n"
+    component.setData(QStringLiteral("import QtQuick\nimport Lumaro.Account\nimport Lumaro.Host\nimport Lumaro.Hub\nimport Lumaro.Views\nWindow {\n  id: window\n  %1\n"
                                      "  width: %2; height: %3; visible: true\n  %4\n}")
                           .arg(windowProperties)
                           .arg(size.width())

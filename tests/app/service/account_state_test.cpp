@@ -5,14 +5,18 @@
 
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "app/service/text_conversion.h"
 #include "core/protocol/api_error.h"
+#include "core/protocol/api_messages.h"
 #include "core/protocol/user_error.h"
 #include "fake_secret_store.h"
 #include "support/await_task.h"
 #include "support/scripted_http_responder.h"
+#include "support/stalled_server.h"
 #include "support/wait_until.h"
 
 namespace lumaro::app::service {
@@ -96,20 +100,98 @@ TEST_F(AccountStateTest, RestoreOpensTheStoreOfTheStartPathOnlyWhenAllowed) {
   }
 }
 
-TEST_F(AccountStateTest, FailedRestoreSignsOutLocallyWithoutAMessage) {
+struct RestoreFailureCase {
+  const char* name;
+  ScriptedAnswer answer;
+  bool refused;       // the service refused the token: sign out
+  const char* shown;  // otherwise the loading card's error
+};
+
+class RestoreFailureTest : public AccountStateTest,
+                           public ::testing::WithParamInterface<RestoreFailureCase> {};
+
+TEST_P(RestoreFailureTest, OnlyARefusedTokenSignsOutAndAnythingElseOffersRiprova) {
+  const auto& c = GetParam();
   givenStoredToken();
   givenLegacyKeys();
-  responder.answer("/api/me", {401, "application/json", R"({"error":"Sessione scaduta"})"});
+  responder.answer("/api/me", c.answer);
   auto state = stateAt(QString("/store/") + STORE_A);
   awaitTask(state->restoreSession());
-  EXPECT_FALSE(state->bootstrapping());
   EXPECT_FALSE(state->isAuthenticated());
   EXPECT_FALSE(state->user());
-  EXPECT_FALSE(state->error());
-  EXPECT_FALSE(secrets.secrets.contains(TOKEN_KEY));
-  EXPECT_FALSE(anyLegacyKeyLeft());
-  // Only the token and the session keys go; the store copies stay.
+  EXPECT_FALSE(state->error());  // the sign-in screen's error stays clear
+  // Only the token and the session keys may go; the store copies stay.
   EXPECT_TRUE(settings.value(QString(STORE_CACHE_PREFIX) + STORE_A));
+  if (c.refused) {
+    EXPECT_FALSE(state->bootstrapping());
+    EXPECT_EQ(state->restoreErrorText(), "");
+    EXPECT_FALSE(secrets.secrets.contains(TOKEN_KEY));
+    EXPECT_FALSE(anyLegacyKeyLeft());
+  } else {
+    // The gate keeps the loading card, now with the failure and "Riprova".
+    EXPECT_TRUE(state->bootstrapping());
+    EXPECT_EQ(state->restoreErrorText(), c.shown);
+    EXPECT_EQ(state->bootMessage(), "");
+    EXPECT_EQ(secrets.secrets.value(TOKEN_KEY), "tok-1");
+    EXPECT_TRUE(anyLegacyKeyLeft());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RestoreFailureTest,
+    ::testing::Values(
+        RestoreFailureCase{
+            "unauthorized", {401, "application/json", R"({"error":"Sessione scaduta"})"}, true, ""},
+        RestoreFailureCase{"forbidden", {403, "application/json", R"({"error":"Accesso negato"})"}, true, ""},
+        RestoreFailureCase{"serverError", {500, "text/plain", "boom"}, false, "boom"},
+        RestoreFailureCase{"badGatewayPage",
+                           {502, "text/html", "<html><body>502</body></html>"},
+                           false,
+                           "API 502: risposta non JSON. Riprova."},
+        RestoreFailureCase{"unavailable",
+                           {503, "application/json", R"({"error":"Manutenzione in corso"})"},
+                           false,
+                           "Manutenzione in corso"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AccountStateTest, RestoreWithTheServiceDownKeepsTheTokenAndOffersRiprova) {
+  QTcpServer closed;
+  closed.listen(QHostAddress::LocalHost, 0);
+  ApiClient down{network, QUrl(QString("http://127.0.0.1:%1/api").arg(closed.serverPort())), tokens};
+  closed.close();
+  givenStoredToken();
+  AccountState state(down, settings, log, "/");
+  awaitTask(state.restoreSession());
+  EXPECT_TRUE(state.bootstrapping());
+  EXPECT_EQ(state.restoreErrorText(),
+            toQString(protocol::networkFailureMessage(protocol::NetworkFailure::refused)));
+  EXPECT_EQ(secrets.secrets.value(TOKEN_KEY), "tok-1");
+}
+
+TEST_F(AccountStateTest, RiprovaRestoresTheAccountOnceTheServiceAnswers) {
+  givenStoredToken();
+  responder.answer("/api/me", {500, "text/plain", "boom"});
+  auto state = stateAt(QString("/store/") + STORE_A);
+  EXPECT_EQ(state->bootMessage(), "Accesso in corso…");
+  awaitTask(state->restoreSession());
+  ASSERT_EQ(state->restoreErrorText(), "boom");
+
+  responder.answer("/api/me", {200, "application/json", meAnswer()});
+  QStringList messages;
+  QObject::connect(state.get(), &AccountState::restoreErrorChanged,
+                   [&] { messages << state->bootMessage(); });
+  state->retrySessionRestore();
+  state->retrySessionRestore();  // a second press while the first runs asks nothing more
+  ASSERT_TRUE(testing::waitUntil([&] { return !state->bootstrapping(); }));
+  EXPECT_EQ(messages, QStringList{"Accesso in corso…"});
+  EXPECT_EQ(responder.requests().size(), 2);
+  EXPECT_TRUE(state->isAuthenticated());
+  EXPECT_EQ(state->restoreErrorText(), "");
+  EXPECT_EQ(state->storeSessionId(), STORE_A);
+
+  state->retrySessionRestore();  // nothing to retry once restored
+  testing::spinFor(std::chrono::milliseconds(50));
+  EXPECT_EQ(responder.requests().size(), 2);
 }
 
 TEST_F(AccountStateTest, AnAnswerThatArrivesAfterSignOutIsDropped) {
@@ -151,6 +233,51 @@ TEST_F(AccountStateTest, FailedSignInShowsTheServicesMessage) {
   EXPECT_EQ(state->error(), "Credenziali non valide");
   EXPECT_FALSE(state->signingIn());
   EXPECT_FALSE(state->isAuthenticated());
+}
+
+TEST_F(AccountStateTest, ASignInWhoseProfileFailsLeavesNoTokenBehind) {
+  responder.answer("/api/auth/login", {200, "application/json", R"({"token":"tok-9","user":{"id":"u1"}})"});
+  responder.answer("/api/me", {500, "application/json", R"({"error":"Profilo non disponibile"})"});
+  auto state = stateAt("/");
+  EXPECT_THROW(awaitTask(state->signIn("anna", "pw")), protocol::ApiError);
+  EXPECT_EQ(state->error(), "Profilo non disponibile");
+  EXPECT_FALSE(state->signingIn());
+  EXPECT_FALSE(state->isAuthenticated());
+  EXPECT_FALSE(secrets.secrets.contains(TOKEN_KEY));
+  EXPECT_FALSE(awaitTask(state->hasApiSession()));
+
+  // The next start finds no token and shows the sign-in screen.
+  auto nextStart = stateAt("/");
+  awaitTask(nextStart->restoreSession());
+  EXPECT_FALSE(nextStart->bootstrapping());
+  EXPECT_FALSE(nextStart->isAuthenticated());
+  EXPECT_EQ(responder.requests().size(), 2);  // the login and its /me only
+}
+
+// A service that accepts and never answers: the restore and the sign-in end
+// with the time-out's network failure instead of hanging.
+TEST_F(AccountStateTest, AStalledServiceEndsTheRestoreAndTheSignInWithTheNetworkFailure) {
+  testing::StalledServer stalled;
+  ApiClient hanging{network, stalled.apiBase(), tokens, std::chrono::milliseconds(300)};
+  const auto timedOut = toQString(protocol::networkFailureMessage(protocol::NetworkFailure::timedOut));
+
+  givenStoredToken();
+  AccountState restoring(hanging, settings, log, "/");
+  awaitTask(restoring.restoreSession(), std::chrono::seconds(10));
+  EXPECT_TRUE(restoring.bootstrapping());
+  EXPECT_EQ(restoring.restoreErrorText(), timedOut);
+  EXPECT_EQ(secrets.secrets.value(TOKEN_KEY), "tok-1");
+
+  secrets.secrets.clear();
+  AccountState signingIn(hanging, settings, log, "/");
+  signingIn.submitSignIn("anna", "pw");
+  EXPECT_TRUE(signingIn.signingIn());
+  EXPECT_EQ(signingIn.signInLabel(), "Accesso…");
+  ASSERT_TRUE(testing::waitUntil([&] { return !signingIn.signingIn(); }, std::chrono::seconds(10)));
+  EXPECT_EQ(signingIn.errorText(), timedOut);
+  EXPECT_EQ(signingIn.signInLabel(), "Accedi");
+  EXPECT_FALSE(signingIn.isAuthenticated());
+  EXPECT_EQ(stalled.acceptedCount(), 2);
 }
 
 TEST_F(AccountStateTest, RegistrationFallsBackToItsOwnUserWhenTheProfileFails) {

@@ -1,18 +1,25 @@
 #include "app/service/api_client.h"
 
 #include "support/await_task.h"
+#include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTimer>
 #include <boost/json/parse.hpp>
 #include <gtest/gtest.h>
 
+#include "app/service/store_event_stream.h"
 #include "core/protocol/api_error.h"
 #include "fake_secret_store.h"
 #include "support/scripted_http_responder.h"
+#include "support/stalled_server.h"
 
 namespace lumaro::app::service {
 namespace {
 
+using protocol::NetworkFailure;
 using testing::ScriptedAnswer;
+
+constexpr std::chrono::milliseconds SHORT_TIMEOUT{300};
 
 class ApiClientTest : public ::testing::Test {
  protected:
@@ -103,24 +110,130 @@ TEST_F(ApiClientTest, WithoutAReadableTokenSendsNoAuthorization) {
   EXPECT_FALSE(responder.requests().first().headers.contains("authorization"));
 }
 
-TEST_F(ApiClientTest, NoAnswerIsStatusZeroWithTheFailureText) {
+TEST_F(ApiClientTest, NoAnswerIsStatusZeroWithTheItalianFailureText) {
   QTcpServer closed;
   closed.listen(QHostAddress::LocalHost, 0);
   const auto port = closed.serverPort();
   closed.close();
   ApiClient unreachable{network, QUrl(QString("http://127.0.0.1:%1/api").arg(port)), tokens};
+  const auto refused = protocol::networkFailureMessage(NetworkFailure::refused);
   try {
     testing::awaitTask(unreachable.apiFetch("/me"));
     FAIL() << "expected an ApiError";
   } catch (const protocol::ApiError& error) {
     EXPECT_EQ(error.status(), 0);
-    EXPECT_EQ(std::string(error.what()), "Connection refused");
+    EXPECT_EQ(std::string(error.what()), refused);
+  }
+  try {
+    testing::awaitTask(unreachable.apiFetchBlob("/media/m1"));
+    FAIL() << "expected a failure";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(std::string(error.what()), refused);
   }
 }
 
+struct TransportErrorCase {
+  const char* name;
+  QNetworkReply::NetworkError error;
+  NetworkFailure failure;
+};
+
+class NetworkFailureOf : public ::testing::TestWithParam<TransportErrorCase> {};
+
+TEST_P(NetworkFailureOf, NamesWhatWentWrong) {
+  EXPECT_EQ(networkFailureOf(GetParam().error), GetParam().failure);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NetworkFailureOf,
+    ::testing::Values(
+        TransportErrorCase{"connectionRefused", QNetworkReply::ConnectionRefusedError,
+                           NetworkFailure::refused},
+        TransportErrorCase{"hostNotFound", QNetworkReply::HostNotFoundError, NetworkFailure::hostNotFound},
+        TransportErrorCase{"timeout", QNetworkReply::TimeoutError, NetworkFailure::timedOut},
+        // What the transfer time-out ends a call with.
+        TransportErrorCase{"cancelledByTheTimeOut", QNetworkReply::OperationCanceledError,
+                           NetworkFailure::timedOut},
+        TransportErrorCase{"remoteClosed", QNetworkReply::RemoteHostClosedError, NetworkFailure::closed},
+        TransportErrorCase{"tlsHandshake", QNetworkReply::SslHandshakeFailedError,
+                           NetworkFailure::secureChannel},
+        TransportErrorCase{"networkDown", QNetworkReply::TemporaryNetworkFailureError,
+                           NetworkFailure::offline},
+        TransportErrorCase{"sessionFailed", QNetworkReply::NetworkSessionFailedError,
+                           NetworkFailure::offline},
+        TransportErrorCase{"proxyRefused", QNetworkReply::ProxyConnectionRefusedError, NetworkFailure::proxy},
+        TransportErrorCase{"proxyAuthentication", QNetworkReply::ProxyAuthenticationRequiredError,
+                           NetworkFailure::proxy},
+        TransportErrorCase{"unknown", QNetworkReply::UnknownNetworkError, NetworkFailure::other},
+        TransportErrorCase{"protocolFailure", QNetworkReply::ProtocolFailure, NetworkFailure::other}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A service that accepts and then hangs, before answering or in the middle
+// of its answer: every call ends with the time-out as no answer at all.
+TEST_F(ApiClientTest, AStalledServiceEndsTheCallAfterTheTimeOut) {
+  const QByteArray prefixes[] = {
+      "",
+      "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 40\r\n\r\n{\"user\":",
+  };
+  const auto timedOut = protocol::networkFailureMessage(NetworkFailure::timedOut);
+  for (const auto& prefix : prefixes) {
+    testing::StalledServer stalled(prefix);
+    ApiClient client{network, stalled.apiBase(), tokens, SHORT_TIMEOUT};
+    QElapsedTimer clock;
+    clock.start();
+    try {
+      testing::awaitTask(client.apiFetch("/me"), std::chrono::seconds(10));
+      ADD_FAILURE() << "expected an ApiError";
+    } catch (const protocol::ApiError& error) {
+      EXPECT_EQ(error.status(), 0);
+      EXPECT_EQ(std::string(error.what()), timedOut);
+    }
+    EXPECT_GE(clock.elapsed(), SHORT_TIMEOUT.count() - 50);
+    EXPECT_EQ(stalled.acceptedCount(), 1);
+    try {
+      testing::awaitTask(client.apiFetchBlob("/media/m1"), std::chrono::seconds(10));
+      ADD_FAILURE() << "expected a failure";
+    } catch (const std::runtime_error& error) {
+      EXPECT_EQ(std::string(error.what()), timedOut);
+    }
+  }
+}
+
+// The event stream may rightly stay quiet for longer than any call: the
+// calls' time-out never ends it.
+TEST_F(ApiClientTest, TheEventStreamOutlivesTheCallTimeOut) {
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+  QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
+    auto* socket = server.nextPendingConnection();
+    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n\r\n");
+    QTimer::singleShot(3 * SHORT_TIMEOUT, socket, [socket] {
+      socket->write(
+          "event: store_revision\ndata: {\"storeId\":\"s1\",\"revision\":\"8\",\"actorUserId\":\"u2\","
+          "\"productIds\":[],\"kinds\":[]}\n\n");
+    });
+  });
+  ApiClient client{network, QUrl(QString("http://127.0.0.1:%1/api").arg(server.serverPort())), tokens,
+                   SHORT_TIMEOUT};
+  CancelToken cancel;
+  std::vector<protocol::StoreLiveEvent> events;
+  auto streaming = openStoreEvents(
+      client, network, "s1", [](std::string_view) { return true; },
+      [&](const protocol::StoreLiveEvent& event) {
+        events.push_back(event);
+        cancel.cancel();
+      },
+      cancel);
+  testing::awaitTask(std::move(streaming), std::chrono::seconds(10));
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].revision, "8");
+}
+
 TEST_F(ApiClientTest, BlobGivesBytesOrTheStatusMessage) {
-  responder.answer("/api/stores/s1/design-templates/d1/preview", {200, "image/png", QByteArray("\x89PNG\r\n", 6)});
-  responder.answer("/api/stores/s1/design-templates/d2/preview", {500, "application/json", R"({"error":"x"})"});
+  responder.answer("/api/stores/s1/design-templates/d1/preview",
+                   {200, "image/png", QByteArray("\x89PNG\r\n", 6)});
+  responder.answer("/api/stores/s1/design-templates/d2/preview",
+                   {500, "application/json", R"({"error":"x"})"});
 
   const auto blob = testing::awaitTask(client.apiFetchBlob("/stores/s1/design-templates/d1/preview"));
   EXPECT_EQ(blob.bytes, QByteArray("\x89PNG\r\n", 6));

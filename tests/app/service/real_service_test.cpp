@@ -16,11 +16,13 @@
 #include "app/service/store_api.h"
 #include "app/service/store_event_stream.h"
 #include "core/protocol/api_error.h"
+#include "core/protocol/api_messages.h"
 #include "core/protocol/store_errors.h"
 #include "core/store/store_ops.h"
 #include "support/await_task.h"
 #include "support/running_service.h"
 #include "support/service_client.h"
+#include "support/wait_until.h"
 
 namespace lumaro::app::service {
 namespace {
@@ -177,6 +179,29 @@ TEST_F(RealServiceTest, RestoreWithTheStoredTokenThenSignOutRemovesIt) {
     EXPECT_FALSE(restored->isAuthenticated());
     EXPECT_FALSE(again->token());
   }
+}
+
+TEST_F(RealServiceTest, AStartWhileTheServiceIsDownKeepsTheSessionAndRiprovaRestoresIt) {
+  const auto first = signedIn(testing::DEMO_OWNER);
+  auto later = client();
+  later->secrets.secrets.insert(TOKEN_KEY, *first->token());
+  auto state = stateOf(*later);
+
+  service->stop();
+  awaitTask(state->restoreSession());
+  service->restart();
+  EXPECT_TRUE(state->bootstrapping());
+  EXPECT_FALSE(state->isAuthenticated());
+  EXPECT_EQ(state->restoreErrorText().toStdString(),
+            protocol::networkFailureMessage(protocol::NetworkFailure::refused));
+  EXPECT_EQ(later->token(), first->token());
+
+  state->retrySessionRestore();
+  ASSERT_TRUE(testing::waitUntil([&] { return !state->bootstrapping(); }));
+  EXPECT_TRUE(state->isAuthenticated());
+  ASSERT_TRUE(state->user());
+  EXPECT_EQ(state->user()->username, testing::DEMO_OWNER);
+  EXPECT_EQ(state->restoreErrorText(), "");
 }
 
 // ---- snapshots -------------------------------------------------------------------------------

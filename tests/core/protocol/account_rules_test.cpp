@@ -159,5 +159,14 @@ TEST(AccountRules, UserAvatarPrefersTheTrimmedUrlThenIdThenUsername) {
   EXPECT_EQ(resolveUserAvatar(UserProfile{}), generateAbstractAvatar("guest"));
 }
 
+TEST(AccountRules, OnlyARefusalForgetsTheStoredToken) {
+  const struct {
+    int status;
+    bool refused;
+  } cases[] = {{401, true}, {403, true}, {0, false}, {500, false}, {502, false}, {503, false},
+               {404, false}, {400, false}, {200, false}};
+  for (const auto& c : cases) EXPECT_EQ(refusesStoredToken(c.status), c.refused) << c.status;
+}
+
 }  // namespace
 }  // namespace lumaro::protocol

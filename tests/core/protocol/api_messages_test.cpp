@@ -68,15 +68,30 @@ TEST(ErrorStatusMessage, CutsTextAtCharactersNotBytes) {
   EXPECT_EQ(message, expected);
 }
 
-TEST(NetworkFailureMessage, KeepsTheFailureTextOrAdvises) {
-  EXPECT_EQ(networkFailureMessage("Connection refused"), "Connection refused");
-  EXPECT_EQ(networkFailureMessage(""), "network error");
-  for (const auto* text : {"Load failed", "TypeError: Failed to fetch", "failed to FETCH"}) {
-    const auto message = networkFailureMessage(text);
-    EXPECT_TRUE(message.starts_with("Connessione API fallita (" + std::string(text) + ").")) << message;
-    EXPECT_NE(message.find("CORS"), std::string::npos);
-  }
+struct NetworkFailureCase {
+  NetworkFailure failure;
+  const char* what;
+};
+
+class NetworkFailureText : public ::testing::TestWithParam<NetworkFailureCase> {};
+
+TEST_P(NetworkFailureText, SaysInItalianWhatWentWrongAndAdvises) {
+  EXPECT_EQ(networkFailureMessage(GetParam().failure),
+            std::string("Connessione API fallita (") + GetParam().what +
+                "). Se usi l'app desktop, verifica che il server consenta le richieste PUT da altre origini "
+                "(CORS).");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NetworkFailureText,
+    ::testing::Values(NetworkFailureCase{NetworkFailure::refused, "connessione rifiutata"},
+                      NetworkFailureCase{NetworkFailure::hostNotFound, "indirizzo del servizio non trovato"},
+                      NetworkFailureCase{NetworkFailure::timedOut, "tempo di attesa scaduto"},
+                      NetworkFailureCase{NetworkFailure::closed, "connessione interrotta"},
+                      NetworkFailureCase{NetworkFailure::secureChannel, "connessione sicura non riuscita"},
+                      NetworkFailureCase{NetworkFailure::proxy, "proxy non raggiungibile"},
+                      NetworkFailureCase{NetworkFailure::offline, "rete non disponibile"},
+                      NetworkFailureCase{NetworkFailure::other, "errore di rete"}));
 
 TEST(NonJsonSuccessMessage, TellsHtmlFromOtherText) {
   EXPECT_EQ(nonJsonSuccessMessage("/me", "ok"), "API risposta non JSON su /me.");
