@@ -1,6 +1,7 @@
 #include "server/event_hub.h"
 
 #include <algorithm>
+#include <boost/json/object.hpp>
 #include <boost/json/serialize.hpp>
 #include <boost/json/value.hpp>
 
@@ -21,11 +22,12 @@ void forgetEnded(std::vector<std::shared_ptr<StreamSink>>& sinks) {
 }  // namespace
 
 std::string formatStoreRevisionEvent(const StoreRevisionEvent& event) {
-  const boost::json::value data = {{"storeId", event.storeId},
-                                   {"revision", std::to_string(event.revision)},
-                                   {"actorUserId", event.actorUserId},
-                                   {"productIds", stringArray(event.productIds)},
-                                   {"kinds", stringArray(event.kinds)}};
+  boost::json::object data = {{"storeId", event.storeId},
+                              {"revision", std::to_string(event.revision)},
+                              {"actorUserId", event.actorUserId},
+                              {"productIds", stringArray(event.productIds)},
+                              {"kinds", stringArray(event.kinds)}};
+  if (!event.actorClientId.empty()) data["actorClientId"] = event.actorClientId;
   return "event: store_revision\ndata: " + boost::json::serialize(data) + "\n\n";
 }
 

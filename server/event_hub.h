@@ -17,6 +17,8 @@ struct StoreRevisionEvent {
   std::string actorUserId;
   std::vector<std::string> productIds;
   std::vector<std::string> kinds;
+  // The writing program instance, from the request's client header; empty when none.
+  std::string actorClientId;
 };
 
 // The stream text of one event: "event: store_revision", one "data:" line, a blank line.

@@ -1,8 +1,10 @@
 #include "server/http_json.h"
 
 #include <boost/beast/http/field.hpp>
+#include <algorithm>
 #include <cmath>
 
+#include "core/protocol/store_events.h"
 #include "core/store/json_text_writer.h"
 #include "core/store/snapshot_reader.h"
 #include "server/service_texts.h"
@@ -149,6 +151,17 @@ std::string bearerToken(const HttpRequest& request) {
   const std::string_view value(header.data(), header.size());
   if (value.size() <= scheme.size() || value.substr(0, scheme.size()) != scheme) return {};
   return trimmed(value.substr(scheme.size()));
+}
+
+std::string clientId(const HttpRequest& request) {
+  constexpr std::size_t MAX_CLIENT_ID = 64;
+  const auto header = request[protocol::CLIENT_ID_HEADER];
+  const std::string_view value(header.data(), header.size());
+  const bool wellFormed = !value.empty() && value.size() <= MAX_CLIENT_ID &&
+                          std::all_of(value.begin(), value.end(), [](char c) {
+                            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+                          });
+  return wellFormed ? std::string(value) : std::string();
 }
 
 HttpReply methodNotAllowed(std::string_view allowed) {

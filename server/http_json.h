@@ -50,6 +50,10 @@ std::optional<std::string> queryParameter(const HttpRequest& request, std::strin
 // The bearer token of the Authorization header, trimmed; empty when there is none.
 std::string bearerToken(const HttpRequest& request);
 
+// The writing program instance named by the client header: up to 64 letters,
+// digits and '-'; empty when absent or malformed (it only labels events).
+std::string clientId(const HttpRequest& request);
+
 HttpReply methodNotAllowed(std::string_view allowed);
 
 }  // namespace lumaro::server

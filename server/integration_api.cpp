@@ -144,7 +144,7 @@ HttpReply IntegrationApi::approveReview(const HttpRequest& request, const std::s
   transaction.commit();
 
   const auto revision = commit ? commit->revision : stored->revision;
-  if (commit) context_.hub.publish(commitEvent(storeId, userId, std::move(*commit)));
+  if (commit) context_.hub.publish(commitEvent(storeId, userId, clientId(request), std::move(*commit)));
   return jsonReply(http::status::ok,
                    {{"ok", true}, {"approved", ops.size()}, {"revision", std::to_string(revision)}});
 }

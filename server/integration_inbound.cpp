@@ -108,7 +108,7 @@ HttpReply InboundIntegration::catalog(const HttpRequest& request, const std::str
   if (const auto* result = commit.outcome.applied.at(0).as_object().if_contains("result")) {
     for (const auto& [key, value] : result->as_object()) answer[key] = value;
   }
-  context_.hub.publish(commitEvent(storeId, std::string(INTEGRATION_ACTOR), std::move(commit)));
+  context_.hub.publish(commitEvent(storeId, std::string(INTEGRATION_ACTOR), {}, std::move(commit)));
   return jsonReply(http::status::ok, answer);
 }
 
@@ -149,7 +149,7 @@ HttpReply InboundIntegration::prices(const HttpRequest& request, const std::stri
   integration_.saveReview(storeId, review, protocol::formatIso8601(now));
   transaction.commit();
 
-  StoreRevisionEvent event{storeId, stored->revision, std::string(INTEGRATION_ACTOR), {}, {std::string(store::INTEGRATION_PRICES_PENDING_KIND)}};
+  StoreRevisionEvent event{storeId, stored->revision, std::string(INTEGRATION_ACTOR), {}, {std::string(store::INTEGRATION_PRICES_PENDING_KIND)}, {}};
   for (const auto& price : pushed) event.productIds.push_back(price.productId);
   context_.hub.publish(event);
   answer["reviewId"] = review.reviewId;

@@ -270,7 +270,7 @@ struct ServiceApp::Impl {
     if (parts.size() == 3) {
       if (method != http::verb::post) return methodNotAllowed("POST");
       return withStore(request, storeId, [&](const UserRecord& user, StoreAccess) {
-        auto started = stationJobs.start(storeId, user.id);
+        auto started = stationJobs.start(storeId, user.id, clientId(request));
         if (auto* refusal = std::get_if<Refusal>(&started)) return refusalReply(*refusal);
         return jsonReply(http::status::ok, {{"jobId", std::get<std::string>(started)}});
       });
@@ -456,7 +456,7 @@ struct ServiceApp::Impl {
     const auto revision = data.writeSnapshot(storeId, text, snapshotFacts(*snapshot));
     transaction.commit();
 
-    hub.publish({storeId, revision, user.id, {}, {"put"}});
+    hub.publish({storeId, revision, user.id, {}, {"put"}, clientId(request)});
     std::string answer;
     answer.reserve(text.size() + 64);
     answer += R"({"snapshot":)";
@@ -511,7 +511,7 @@ struct ServiceApp::Impl {
       }
     }
     transaction.commit();
-    if (revision) hub.publish({storeId, *revision, user.id, {}, {"updateStoreInfo"}});
+    if (revision) hub.publish({storeId, *revision, user.id, {}, {"updateStoreInfo"}, clientId(request)});
     record->storePlan = data.store(storeId).value_or(*record).storePlan;
     return jsonReply(http::status::ok, {{"store", storeProfileJson(*record)}});
   }
@@ -551,7 +551,7 @@ HttpReply ServiceApp::Impl::postOps(const HttpRequest& request, const UserRecord
 
   auto applied = std::move(commit.outcome.applied);
   const auto revision = commit.revision;
-  hub.publish(commitEvent(storeId, user.id, std::move(commit)));
+  hub.publish(commitEvent(storeId, user.id, clientId(request), std::move(commit)));
   return jsonReply(http::status::ok, {{"revision", std::to_string(revision)}, {"applied", std::move(applied)}});
 }
 

@@ -56,7 +56,8 @@ std::vector<store::StoreOp> queueEffects(const store::StoreSnapshot& snapshot, c
 
 StationJobs::StationJobs(ServiceContext& context, std::int64_t stepMs) : context_(context), stepMs_(stepMs) {}
 
-std::variant<std::string, Refusal> StationJobs::start(const std::string& storeId, const std::string& userId) {
+std::variant<std::string, Refusal> StationJobs::start(const std::string& storeId, const std::string& userId,
+                                                      std::string clientId) {
   if (auto found = lastJobOf_.find(storeId); found != lastJobOf_.end()) {
     advance(found->second);
     if (!found->second.ended) return Refusal{http::status::conflict, std::string(texts::STATION_BUSY)};
@@ -70,7 +71,7 @@ std::variant<std::string, Refusal> StationJobs::start(const std::string& storeId
   auto writes = planStationWrites(readStoredSnapshot(storeId, *stored, context_.nowMs()));
   if (writes.empty()) return Refusal{http::status::conflict, std::string(texts::QUEUE_EMPTY)};
 
-  Job job{newUuid(), storeId, userId, context_.nowMs(), std::move(writes), 0, false, std::nullopt};
+  Job job{newUuid(), storeId, userId, std::move(clientId), context_.nowMs(), std::move(writes), 0, false, std::nullopt};
   const auto id = job.id;
   lastJobOf_.insert_or_assign(storeId, std::move(job));
   if (context_.schedule) {
@@ -143,7 +144,7 @@ void StationJobs::end(Job& job, std::optional<std::string> error) {
   }
   transaction.commit();
   finish();
-  if (commit) context_.hub.publish(commitEvent(job.storeId, job.userId, std::move(*commit)));
+  if (commit) context_.hub.publish(commitEvent(job.storeId, job.userId, job.clientId, std::move(*commit)));
 }
 
 json::object StationJobs::describe(const Job& job) const {

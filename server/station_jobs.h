@@ -26,7 +26,8 @@ class StationJobs {
   StationJobs(ServiceContext& context, std::int64_t stepMs);
 
   // The new job's id, or why the store cannot start one.
-  std::variant<std::string, Refusal> start(const std::string& storeId, const std::string& userId);
+  std::variant<std::string, Refusal> start(const std::string& storeId, const std::string& userId,
+                                           std::string clientId);
   // The job's `StationJob` members; none when the store has no such job.
   std::optional<boost::json::object> job(const std::string& storeId, const std::string& jobId);
   // Ends a running job as "Annullato"; labels already written stay written.
@@ -40,6 +41,7 @@ class StationJobs {
     std::string id;
     std::string storeId;
     std::string userId;
+    std::string clientId;  // the program instance that started it
     std::int64_t startedAt = 0;
     std::vector<StationWrite> writes;
     std::size_t reported = 0;  // writes whose outcome the job shows so far

@@ -26,8 +26,10 @@ StoreCommit writeStoreOps(ServiceData& data, const std::string& storeId, const S
   return {revision, std::move(outcome)};
 }
 
-StoreRevisionEvent commitEvent(const std::string& storeId, const std::string& actor, StoreCommit commit) {
-  return {storeId, commit.revision, actor, std::move(commit.outcome.productIds), std::move(commit.outcome.kinds)};
+StoreRevisionEvent commitEvent(const std::string& storeId, const std::string& actor, std::string clientId,
+                               StoreCommit commit) {
+  return {storeId,        commit.revision, actor, std::move(commit.outcome.productIds), std::move(commit.outcome.kinds),
+          std::move(clientId)};
 }
 
 }  // namespace lumaro::server

@@ -29,7 +29,9 @@ StoreCommit writeStoreOps(ServiceData& data, const std::string& storeId, const S
 store::StoreSnapshot readStoredSnapshot(const std::string& storeId, const ServiceData::StoredSnapshot& stored,
                                         std::int64_t nowMs);
 
-// The live event of a commit, from `actor` (a user id, or "integration").
-StoreRevisionEvent commitEvent(const std::string& storeId, const std::string& actor, StoreCommit commit);
+// The live event of a commit, from `actor` (a user id, or "integration") and
+// the writing program instance `clientId` (empty when not named).
+StoreRevisionEvent commitEvent(const std::string& storeId, const std::string& actor, std::string clientId,
+                               StoreCommit commit);
 
 }  // namespace lumaro::server

@@ -1,12 +1,14 @@
 #include "app/service/api_client.h"
 
 #include <QNetworkReply>
+#include <QUuid>
 #include <memory>
 #include <qcoro/qcoronetworkreply.h>
 #include <stdexcept>
 
 #include "core/protocol/api_error.h"
 #include "core/protocol/api_messages.h"
+#include "core/protocol/store_events.h"
 #include "app/service/text_conversion.h"
 
 namespace lumaro::app::service {
@@ -29,13 +31,17 @@ std::optional<int> responseStatus(QNetworkReply& reply) {
 }  // namespace
 
 ApiClient::ApiClient(QNetworkAccessManager& network, QUrl apiBase, ApiTokenStore& tokens)
-    : network_(network), apiBase_(std::move(apiBase)), tokens_(tokens) {}
+    : network_(network),
+      apiBase_(std::move(apiBase)),
+      tokens_(tokens),
+      clientId_(QUuid::createUuid().toByteArray(QUuid::WithoutBraces)) {}
 
 QCoro::Task<QNetworkRequest> ApiClient::buildRequest(const QString& path, const ApiRequest& request,
                                                      bool jsonBody) {
   QNetworkRequest networkRequest(QUrl(apiBase_.toString() + path));
   networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
   for (const auto& [name, value] : request.headers) networkRequest.setRawHeader(name, value);
+  networkRequest.setRawHeader(QByteArray::fromStdString(std::string(protocol::CLIENT_ID_HEADER)), clientId_);
   if (jsonBody && request.body && !hasHeader(request, "Content-Type")) {
     networkRequest.setRawHeader("Content-Type", "application/json");
   }

@@ -40,6 +40,9 @@ class ApiClient {
   QCoro::Task<ApiBlob> apiFetchBlob(QString path, ApiRequest request = {});
 
   const QUrl& apiBase() const { return apiBase_; }
+  // Names this program instance on every request, so that the store's events
+  // tell its own writes from the same account's on another device.
+  const QByteArray& clientId() const { return clientId_; }
   ApiTokenStore& tokens() { return tokens_; }
 
  private:
@@ -48,6 +51,7 @@ class ApiClient {
   QNetworkAccessManager& network_;
   QUrl apiBase_;
   ApiTokenStore& tokens_;
+  QByteArray clientId_;
 };
 
 }  // namespace lumaro::app::service

@@ -95,6 +95,13 @@ QCoro::Task<void> openStoreEvents(ApiClient& api, QNetworkAccessManager& network
     parser.feed(std::string_view(rest.constData(), static_cast<std::size_t>(rest.size())));
   }
   if (!receivedBody) throw protocol::ApiError("SSE senza body", 502);
+  // A connection lost while reading is a failure (the caller waits before it
+  // opens again), not the service's orderly end; a half-read event is dropped.
+  // Qt 6.4 reports only some lost connections: a cut body whose last bytes
+  // arrive with the close still finishes without an error.
+  if (reply->error() != QNetworkReply::NoError) {
+    throw protocol::ApiError(protocol::networkFailureMessage(reply->errorString().toStdString()), 0);
+  }
   parser.finish();
 }
 

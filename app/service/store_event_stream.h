@@ -19,8 +19,8 @@ using StoreEventHandler = std::function<void(const protocol::StoreLiveEvent&)>;
 // event) or `cancel` fires (returns normally, delivering nothing more). There
 // is no time-out. A status outside 2xx fails with ApiError carrying the answer's
 // text, or "SSE " + status; an answer without a body fails with
-// "SSE senza body" (502); no answer at all with the network failure's text
-// (status 0). `isKnownKind` decides which operation kinds an event keeps.
+// "SSE senza body" (502); no answer at all, or a connection lost while the
+// body is read, with the network failure's text (status 0). `isKnownKind` decides which operation kinds an event keeps.
 // `onConnected` runs once, when the first bytes of a successful answer arrive:
 // from then on the service delivers every new event to this stream.
 QCoro::Task<void> openStoreEvents(ApiClient& api, QNetworkAccessManager& network, QString storeId,

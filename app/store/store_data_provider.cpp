@@ -73,7 +73,7 @@ StoreDataProvider::StoreDataProvider(Services services, QString storeId, Options
   fadeTimer_.setInterval(LOADING_FADE_MS);
   connect(&fadeTimer_, &QTimer::timeout, this, [this] { setBootPhase(BootPhase::App); });
   connect(&liveSync_, &StoreLiveSync::noticeChanged, this, &StoreDataProvider::noticeChanged);
-  connect(&liveSync_, &StoreLiveSync::connected, this, [this] { dispatch(ev::Reconnected{}); });
+  connect(&liveSync_, &StoreLiveSync::reconnected, this, [this] { dispatch(ev::Reconnected{}); });
   startLoad();
 }
 
@@ -114,6 +114,8 @@ void StoreDataProvider::run(const lumaro::store::SessionEffect& effect) {
     tellAccountStoreName();
   } else if (const auto* log = std::get_if<ev::Log>(&effect)) {
     log_.append(toQString(log->text), appLevel(log->level));
+  } else if (std::holds_alternative<ev::CatchUp>(effect)) {
+    tasks_.start(resyncWithService(), QStringLiteral("Sync dopo la riconnessione non riuscito"));
   } else if (const auto* last = std::get_if<ev::SaveOnClose>(&effect)) {
     lasting_.start(saveOnClose(api_, storeId_, last->snapshot, last->revision),
                    QStringLiteral("Salvataggio in chiusura fallito"));
@@ -343,7 +345,9 @@ QCoro::Task<void> StoreDataProvider::flushQuietly() {
 }
 
 QCoro::Task<void> StoreDataProvider::flushSave() {
-  if (!lumaro::store::findEffect<ev::TakeSaveTurn>(dispatch(ev::FlushRequested{}))) co_return;
+  const auto asked = dispatch(ev::FlushRequested{});
+  failWhenAsked(asked);
+  if (!lumaro::store::findEffect<ev::TakeSaveTurn>(asked)) co_return;
   QPointer<StoreDataProvider> self(this);
   auto acquiring = saveGate_.acquire();
   co_await std::move(acquiring);
@@ -452,7 +456,6 @@ QCoro::Task<void> StoreDataProvider::resyncWithService() {
 
 QCoro::Task<LiveSyncHost::Reloaded> StoreDataProvider::reloadFromService() {
   QPointer<StoreDataProvider> self(this);
-  dispatch(ev::ReloadStarted{});
   auto loading = service::apiLoadStore(api_, storeId_);
   auto fresh = co_await std::move(loading);
   Reloaded reloaded{fresh.snapshot, fresh.snapshotRevision};

@@ -41,6 +41,7 @@ StoreLiveSync::StoreLiveSync(LiveSyncHost& host, service::ApiClient& api, QNetwo
       log_(log),
       storeId_(std::move(storeId)),
       userId_(std::move(userId)),
+      clientId_(api.clientId().toStdString()),
       tasks_(log) {
   noticeTimer_.setSingleShot(true);
   noticeTimer_.setInterval(NOTICE_MS);
@@ -66,13 +67,18 @@ void StoreLiveSync::stop() {
 QCoro::Task<void> StoreLiveSync::holdStream(std::shared_ptr<service::CancelToken> cancel) {
   QPointer<StoreLiveSync> self(this);
   int failures = 0;
+  bool everConnected = false;
   while (!cancel->isCancelled()) {
     bool failed = false;
     try {
       auto stream = service::openStoreEvents(
           api_, network_, storeId_, lumaro::store::isStoreLiveKind,
           [this](const protocol::StoreLiveEvent& event) { handleEvent(event); }, *cancel,
-          [this] { emit connected(); });
+          [this, &everConnected] {
+            if (everConnected) emit reconnected();
+            everConnected = true;
+            emit connected();
+          });
       co_await std::move(stream);
     } catch (const std::exception&) {
       failed = true;
@@ -99,7 +105,7 @@ void StoreLiveSync::handleEvent(const protocol::StoreLiveEvent& event) {
     tasks_.start(handleIntegrationEvent(event), QStringLiteral("Sync integrazione fallito"));
     return;
   }
-  if (toQString(event.actorUserId) == userId_) return;
+  if (isOwnWrite(event)) return;
   if (!lumaro::store::isRemoteRevisionNewer(event.revision, host_.knownRevision())) return;
   if (syncing_) return;
   tasks_.start(handleRemoteEvent(event), QStringLiteral("Sync remoto fallito"));
@@ -107,7 +113,7 @@ void StoreLiveSync::handleEvent(const protocol::StoreLiveEvent& event) {
 
 QCoro::Task<void> StoreLiveSync::handleIntegrationEvent(protocol::StoreLiveEvent event) {
   QPointer<StoreLiveSync> self(this);
-  const bool ownOrKnown = toQString(event.actorUserId) == userId_ ||
+  const bool ownOrKnown = isOwnWrite(event) ||
                           !lumaro::store::isRemoteRevisionNewer(event.revision, host_.knownRevision());
   if (lumaro::store::hasIntegrationPricesPending(event.kinds) || ownOrKnown) {
     auto refreshing = host_.refreshPriceReview();
@@ -165,6 +171,10 @@ QCoro::Task<void> StoreLiveSync::handleRemoteEvent(protocol::StoreLiveEvent even
                 service::LogLevel::error);
   }
   syncing_ = false;
+}
+
+bool StoreLiveSync::isOwnWrite(const protocol::StoreLiveEvent& event) const {
+  return !event.actorClientId.empty() && event.actorClientId == clientId_;
 }
 
 void StoreLiveSync::showNotice(const QString& text) {

@@ -1,7 +1,9 @@
 // Keeps an open store in step with other operators: holds the store's event
 // stream while the store is loaded, reconnects with a growing wait, reloads
 // after another party's newer revision when nothing local is unsaved, and
-// tells the user what changed with a short notice.
+// tells the user what changed with a short notice. Its own writes are told
+// apart by the client id that this program sends with every request (the
+// same account may be open on another device), not by the user id.
 #pragma once
 
 #include <QNetworkAccessManager>
@@ -62,11 +64,15 @@ class StoreLiveSync : public QObject {
   void noticeChanged();
   // The stream answered and is being read (again).
   void connected();
+  // The stream answered again after it had been lost: events may have been
+  // missed meanwhile.
+  void reconnected();
 
  private:
   QCoro::Task<void> holdStream(std::shared_ptr<service::CancelToken> cancel);
   QCoro::Task<void> handleIntegrationEvent(protocol::StoreLiveEvent event);
   QCoro::Task<void> handleRemoteEvent(protocol::StoreLiveEvent event);
+  bool isOwnWrite(const protocol::StoreLiveEvent& event) const;
   void showNotice(const QString& text);
 
   LiveSyncHost& host_;
@@ -75,6 +81,7 @@ class StoreLiveSync : public QObject {
   service::AppLog& log_;
   QString storeId_;
   QString userId_;
+  std::string clientId_;
   std::shared_ptr<service::CancelToken> cancel_;
   bool syncing_ = false;
   QString notice_;

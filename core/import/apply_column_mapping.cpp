@@ -44,7 +44,13 @@ struct ResolvedMapping {
   }
 };
 
+// The hash of the folded text (store::foldCase), so that texts equal ignoring
+// case hash alike; ASCII text, nearly every EAN, is folded on the fly.
 std::uint64_t hashIgnoringCase(std::string_view text) {
+  if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+    const std::string folded = store::foldCase(text);
+    return hashIgnoringCase(folded);
+  }
   std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
   for (const char c : text) {
     hash ^= static_cast<unsigned char>((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);

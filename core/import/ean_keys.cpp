@@ -33,7 +33,7 @@ bool isScientific(std::string_view s) {
 
 }  // namespace
 
-std::string normalizeEan(std::string_view ean) { return asciiLower(store::trimWhitespace(ean)); }
+std::string normalizeEan(std::string_view ean) { return store::foldCase(store::trimWhitespace(ean)); }
 
 std::string normalizeEanForMatch(std::string_view text) {
   std::string_view s = store::trimWhitespace(text);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/store/case_fold.h"
 #include "core/store/price.h"
 
 namespace lumaro::import {
@@ -76,12 +77,13 @@ std::optional<ImportField> importFieldFromName(std::string_view name) {
 std::string_view importFieldLabel(ImportField field) { return namesOf(field).label; }
 
 std::string normalizeHeaderKey(std::string_view header) {
-  const std::string_view trimmed = store::trimWhitespace(header);
+  // Folded first, so that a capital outside ASCII (the Kelvin sign K) still
+  // counts as its a–z letter.
+  const std::string folded = store::foldCase(store::trimWhitespace(header));
   std::string key;
-  key.reserve(trimmed.size());
+  key.reserve(folded.size());
   bool pendingSeparator = false;
-  for (const char raw : trimmed) {
-    const char c = (raw >= 'A' && raw <= 'Z') ? static_cast<char>(raw - 'A' + 'a') : raw;
+  for (const char c : folded) {
     if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
       if (pendingSeparator && !key.empty()) key.push_back('_');
       pendingSeparator = false;

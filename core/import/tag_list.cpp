@@ -16,7 +16,7 @@ constexpr std::pair<std::string_view, std::string_view> PAIRED_HEADER_WORDS[] = 
     {"tag", "type"}, {"tag", "code"}, {"esl", "code"}};
 
 bool isHeaderWord(std::string_view cell) {
-  const std::string word = asciiLower(cell);
+  const std::string word = store::foldCase(cell);
   if (std::find(std::begin(SINGLE_HEADER_WORDS), std::end(SINGLE_HEADER_WORDS), word) !=
       std::end(SINGLE_HEADER_WORDS)) {
     return true;
@@ -36,7 +36,7 @@ bool isHeaderWord(std::string_view cell) {
 // Codes seen so far, ignoring case.
 class CodeSet {
  public:
-  bool add(std::string_view code) { return seen_.insert(asciiLower(code)).second; }
+  bool add(std::string_view code) { return seen_.insert(store::foldCase(code)).second; }
 
  private:
   std::unordered_set<std::string> seen_;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/store/case_fold.h"
 #include "core/store/price.h"
 
 namespace lumaro::import {
@@ -48,8 +49,9 @@ inline std::string_view trimCell(std::string_view text) {
   return store::trimWhitespace(text);
 }
 
-// ASCII letters lower-cased; other bytes kept.
+// ASCII letters lower-cased; other bytes kept. For words of file formats
+// (file name endings, XML values); user data folds with store::foldCase.
 std::string asciiLower(std::string_view text);
-bool equalsIgnoringCase(std::string_view a, std::string_view b);
+using store::equalsIgnoringCase;
 
 }  // namespace lumaro::import

@@ -38,7 +38,8 @@ std::optional<StoreLiveEvent> parseStoreLiveEvent(std::string_view data, const K
     return std::nullopt;
   }
 
-  StoreLiveEvent event{std::string(*storeId), std::string(*revision), std::string(*actor), {}, {}};
+  StoreLiveEvent event{std::string(*storeId), std::string(*revision), std::string(*actor), {}, {}, {}};
+  if (const auto* client = stringMember(*object, "actorClientId")) event.actorClientId = std::string(*client);
   for (const auto& id : productIds->get_array()) {
     if (id.is_string()) event.productIds.emplace_back(id.get_string());
   }

@@ -17,15 +17,23 @@ struct StoreLiveEvent {
   std::string actorUserId;  // "integration" for a change pushed through the inbound API
   std::vector<std::string> productIds;
   std::vector<std::string> kinds;
+  // The program instance that wrote, as its writes named it; empty when not named.
+  std::string actorClientId;
 
   bool operator==(const StoreLiveEvent&) const = default;
 };
+
+// The request header by which a program instance names its writes; the
+// service echoes it as the event's actorClientId, so that the instance can
+// tell its own writes from those of the same account on another device.
+inline constexpr std::string_view CLIENT_ID_HEADER = "X-Lumaro-Client";
 
 using KnownKind = std::function<bool(std::string_view)>;
 
 // The data of a "store_revision" event as a StoreLiveEvent: none unless
 // storeId, revision and actorUserId are strings and productIds and kinds are
-// arrays; non-string product ids and unknown kinds are left out.
+// arrays; non-string product ids and unknown kinds are left out. A missing or
+// non-string actorClientId is left empty.
 std::optional<StoreLiveEvent> parseStoreLiveEvent(std::string_view data, const KnownKind& isKnownKind);
 
 class StoreEventStreamParser {

@@ -5,6 +5,7 @@
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 
+#include "core/store/case_fold.h"
 #include "core/store/price.h"
 
 namespace lumaro::store {
@@ -18,12 +19,8 @@ std::optional<std::string_view> stringMember(const boost::json::object& design, 
   return std::string_view(value->get_string());
 }
 
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool containsIgnoringCase(std::string_view text, std::string_view part) {
-  const auto found = std::search(text.begin(), text.end(), part.begin(), part.end(),
-                                 [](char a, char b) { return asciiLower(a) == asciiLower(b); });
-  return found != text.end() || part.empty();
+  return foldCase(text).find(foldCase(part)) != std::string::npos;
 }
 
 bool isKnownRole(std::string_view role) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/import/ean_keys.h"
+#include "core/store/case_fold.h"
 #include "core/store/design_templates.h"
 #include "core/store/new_id.h"
 #include "core/store/price.h"

@@ -26,10 +26,14 @@ std::string slugifyRepartoId(std::string_view label, std::int64_t nowMs) {
 }
 
 std::string ensureUniqueRepartoId(std::string_view id, std::span<const Reparto> repartos, std::int64_t nowMs) {
-  const bool taken =
-      std::any_of(repartos.begin(), repartos.end(), [&](const Reparto& reparto) { return reparto.id == id; });
-  if (!taken) return std::string(id);
-  return std::string(id) + "-" + toBase36(nowMs);
+  const auto taken = [&](std::string_view candidate) {
+    return std::any_of(repartos.begin(), repartos.end(), [&](const Reparto& reparto) { return reparto.id == candidate; });
+  };
+  if (!taken(id)) return std::string(id);
+  const std::string stamped = std::string(id) + "-" + toBase36(nowMs);
+  std::string candidate = stamped;
+  for (int count = 2; taken(candidate); ++count) candidate = stamped + "-" + std::to_string(count);
+  return candidate;
 }
 
 }  // namespace lumaro::store

@@ -15,7 +15,9 @@ namespace lumaro::store {
 // without such characters gets newId("rep", nowMs).
 std::string slugifyRepartoId(std::string_view label, std::int64_t nowMs);
 
-// The id itself, or id + "-" + nowMs in base 36 when a department already has it.
+// The id itself, or id + "-" + nowMs in base 36 when a department already has
+// it, followed by "-2", "-3", … while that is taken too (one import can make
+// several departments in the same millisecond).
 std::string ensureUniqueRepartoId(std::string_view id, std::span<const Reparto> repartos, std::int64_t nowMs);
 
 }  // namespace lumaro::store

@@ -4,25 +4,10 @@
 #include <array>
 
 #include "core/protocol/iso8601.h"
+#include "core/store/case_fold.h"
 #include "core/store/price.h"
 
 namespace lumaro::store {
-
-std::string foldCase(std::string_view text) {
-  std::string folded(text);
-  for (std::size_t i = 0; i < folded.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(folded[i]);
-    if (byte >= 'A' && byte <= 'Z') {
-      folded[i] = static_cast<char>(byte - 'A' + 'a');
-    } else if (byte == 0xC3 && i + 1 < folded.size()) {
-      // U+00C0–U+00DE are the capitals of U+00E0–U+00FE, except U+00D7 (×).
-      const auto next = static_cast<unsigned char>(folded[i + 1]);
-      if (next >= 0x80 && next <= 0x9E && next != 0x97) folded[i + 1] = static_cast<char>(next + 0x20);
-      ++i;
-    }
-  }
-  return folded;
-}
 
 // ---- construction and result ----
 

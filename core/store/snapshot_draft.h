@@ -25,10 +25,6 @@
 
 namespace lumaro::store {
 
-// Text compared "ignoring letter case" (department labels, device codes):
-// lower-cased in ASCII and in the accented Latin letters of U+00C0–U+00DE.
-std::string foldCase(std::string_view text);
-
 class SnapshotDraft {
  public:
   // `base` must outlive the draft; it is never modified.

@@ -60,6 +60,8 @@ struct Reducer {
     return mergeSnapshotAfterConflict(state.serverBase ? &*state.serverBase : nullptr, local, fresh, nowMs)
         .snapshot;
   }
+  // The conflict's words as a failed save gives them.
+  std::string conflictFailure() const { return SAVE_FAILED + state.conflict->message; }
   // Takes the pending snapshot into flight, unless a conflict holds every save.
   void sendPending() {
     if (!state.pendingSave || state.conflict) return;
@@ -101,17 +103,23 @@ struct Reducer {
     emit(FlushQuietly{});
   }
 
-  // The service is reachable again: a save that failed meanwhile goes now.
+  // The event stream is back: what failed meanwhile is saved, and what other
+  // clients changed while no event could arrive is fetched and merged.
   void on(Reconnected) {
-    if (state.saveStatus == SaveStatus::error && !state.conflict) emit(FlushQuietly{});
+    if (state.canPersist) emit(CatchUp{});
   }
 
+  // Only what is pending is saved: a failed batch left nothing to save, and
+  // saving the shown copy whole would send an unchanged store.
   void on(FlushRequested) {
     cancelSaveTimer();
-    // A refused save waits for the user's choice in the conflict dialog.
-    if (!state.canPersist || state.conflict) return;
-    const bool unsaved = state.saveStatus == SaveStatus::dirty || state.saveStatus == SaveStatus::error;
-    if (!state.pendingSave && state.snapshot && unsaved) state.pendingSave = state.snapshot;
+    if (!state.canPersist) return;
+    // A refused save waits for the user's choice in the conflict dialog; a
+    // caller that waits for the flush (leaving the store) must not see success.
+    if (state.conflict) {
+      emit(Fail{conflictFailure()});
+      return;
+    }
     emit(TakeSaveTurn{});
   }
 
@@ -135,6 +143,7 @@ struct Reducer {
                                      std::move(event.message)};
     state.sending.reset();
     state.saveStatus = SaveStatus::error;
+    emit(Fail{conflictFailure()});
   }
 
   void on(const SaveFailed& event) {
@@ -217,16 +226,20 @@ struct Reducer {
     emit(FetchStore{});
   }
 
-  void on(Resynced event) {
-    const bool unsaved = state.pendingSave.has_value() || state.saveScheduled;
-    StoreSnapshot next =
-        unsaved && state.snapshot ? mergedOver(*state.snapshot, event.fresh, event.nowMs) : event.fresh;
-    state.revision = std::move(event.revision);
-    state.serverBase = std::move(event.fresh);
+  // The service's copy as it arrives. Whether local work is unsaved is asked
+  // now, not when the fetch started: an edit typed meanwhile is merged, never
+  // overwritten. A recorded conflict keeps everything: the re-apply fetches
+  // its own fresh copy.
+  void takeFresh(StoreSnapshot fresh, std::optional<std::string> revision, std::int64_t nowMs) {
+    if (state.conflict) return;
+    const bool unsaved = state.pendingSave || state.saveScheduled || state.sending;
+    StoreSnapshot next = unsaved && state.snapshot ? mergedOver(*state.snapshot, fresh, nowMs) : fresh;
+    state.revision = std::move(revision);
+    state.serverBase = std::move(fresh);
     setSnapshot(next);
     emit(ReportSaved{});
     if (!unsaved) {
-      markSaved(protocol::formatIso8601(event.nowMs));
+      markSaved(protocol::formatIso8601(nowMs));
       return;
     }
     state.pendingSave = std::move(next);
@@ -234,9 +247,9 @@ struct Reducer {
     if (!state.saveScheduled) emit(FlushQuietly{});
   }
 
-  void on(ReloadStarted) { dropPending(); }
+  void on(Resynced event) { takeFresh(std::move(event.fresh), std::move(event.revision), event.nowMs); }
 
-  void on(Reloaded event) { takeServiceCopy(std::move(event.fresh), std::move(event.revision), event.nowMs); }
+  void on(Reloaded event) { takeFresh(std::move(event.fresh), std::move(event.revision), event.nowMs); }
 
   void on(ReapplyStarted) {
     if (!state.conflict || state.conflictAction != ConflictAction::none) return;
@@ -245,6 +258,8 @@ struct Reducer {
     emit(FetchStore{});
   }
 
+  // The conflict stays recorded, now over the merged copy, until the service
+  // accepts the merged save: a refused or failed re-apply loses nothing.
   void on(ReapplyFetched event) {
     // The local copy holds the refused snapshot and any edit made since.
     const StoreSnapshot& local = state.snapshot   ? *state.snapshot
@@ -254,7 +269,7 @@ struct Reducer {
     state.revision = std::move(event.revision);
     state.serverBase = std::move(event.fresh);
     setSnapshot(merged);
-    state.conflict.reset();
+    if (state.conflict) state.conflict->local = merged;
     dropPending();
     emit(SendSave{std::move(merged), state.revision});
   }
@@ -262,9 +277,15 @@ struct Reducer {
   void on(ReapplySaved event) {
     state.revision = std::move(event.revision);
     state.serverBase = std::move(event.saved);
-    markSaved(protocol::formatIso8601(event.nowMs));
-    emit(ReportSaved{});
+    state.conflict.reset();
     state.conflictAction = ConflictAction::none;
+    emit(ReportSaved{});
+    if (state.pendingSave) {  // edited while the merged copy was being saved
+      state.saveStatus = SaveStatus::dirty;
+      if (!state.saveScheduled) emit(FlushQuietly{});
+      return;
+    }
+    markSaved(protocol::formatIso8601(event.nowMs));
   }
 
   void on(const ReapplyFailed& event) {
@@ -290,14 +311,13 @@ struct Reducer {
     state.conflictAction = ConflictAction::none;
   }
 
-  // One last save of unsaved edits, unless the user chose to forget them.
+  // One last save of pending edits, unless the user chose to forget them. A
+  // recorded conflict sends nothing: its revision is stale and the service
+  // would refuse it (leaving asks the user first).
   void on(Closing) {
     cancelSaveTimer();
-    if (!state.canPersist || state.unsavedForgotten) return;
-    std::optional<StoreSnapshot> last = state.pendingSave;
-    const bool unsaved = state.saveStatus == SaveStatus::dirty || state.saveStatus == SaveStatus::error;
-    if (!last && unsaved) last = state.snapshot;
-    if (last) emit(SaveOnClose{std::move(*last), state.revision});
+    if (!state.canPersist || state.unsavedForgotten || state.conflict || !state.pendingSave) return;
+    emit(SaveOnClose{*state.pendingSave, state.revision});
   }
 };
 
@@ -312,13 +332,10 @@ SessionState initialSession(bool canPersist, int saveDebounceMs) {
 }
 
 bool hasUnsavedEdits(const SessionState& state) {
-  return isLocalDirty({state.pendingSave.has_value(), state.saveScheduled, state.saveStatus});
+  return state.conflict || isLocalDirty({state.pendingSave.has_value(), state.saveScheduled, state.saveStatus});
 }
 
-bool needsFlushBeforeBatch(const SessionState& state) {
-  return state.pendingSave || state.saveScheduled || state.saveStatus == SaveStatus::dirty ||
-         state.saveStatus == SaveStatus::error;
-}
+bool needsFlushBeforeBatch(const SessionState& state) { return state.pendingSave || state.saveScheduled; }
 
 bool replaceOutdatedSeedPlan(StoreSnapshot& snapshot) {
   if (!snapshot.plan) return false;

@@ -18,7 +18,12 @@
 // DiscardFetched) their edits.
 //
 // Edits made while a save or batch is in flight stay pending on top of what
-// the service accepted and are saved after it, with its revision.
+// the service accepted and are saved after it, with its revision. A recorded
+// conflict is unsaved work: no reload replaces it, a flush fails with it, and
+// it stays recorded until a re-applied save is accepted or the user discards.
+// A copy fetched from the service (a reload after another client's change, a
+// catch-up after the event stream reconnects, a resync) is merged under any
+// local work that is still unsaved when it arrives.
 #pragma once
 
 #include <cstdint>
@@ -61,7 +66,7 @@ struct SessionState {
 
 SessionState initialSession(bool canPersist, int saveDebounceMs);
 
-// Unsaved local work as the live synchronisation sees it.
+// Unsaved local work as the live synchronisation sees it, a recorded conflict included.
 bool hasUnsavedEdits(const SessionState& state);
 // Whether a batch must wait for a flush of unsaved edits first.
 bool needsFlushBeforeBatch(const SessionState& state);
@@ -125,7 +130,6 @@ struct Resynced {
   std::optional<std::string> revision;
   std::int64_t nowMs;
 };
-struct ReloadStarted {};
 struct Reloaded {
   StoreSnapshot fresh;
   std::optional<std::string> revision;
@@ -189,6 +193,7 @@ struct SaveOnClose {
   StoreSnapshot snapshot;
   std::optional<std::string> revision;
 };
+struct CatchUp {};  // save what is pending, then fetch the store and merge (a resync)
 
 }  // namespace session
 
@@ -197,15 +202,16 @@ using SessionEvent =
                  session::SaveTimerFired, session::Reconnected, session::FlushRequested, session::SaveTurn,
                  session::SaveAccepted, session::SaveRefused, session::SaveFailed, session::BatchRequested,
                  session::BatchTurn, session::BatchSending, session::BatchAccepted, session::BatchFailed,
-                 session::OpsUnavailable, session::ResyncRequested, session::Resynced, session::ReloadStarted,
-                 session::Reloaded, session::ReapplyStarted, session::ReapplyFetched, session::ReapplySaved,
+                 session::OpsUnavailable, session::ResyncRequested, session::Resynced, session::Reloaded,
+                 session::ReapplyStarted, session::ReapplyFetched, session::ReapplySaved,
                  session::ReapplyFailed, session::DiscardStarted, session::DiscardFetched,
                  session::DiscardFailed, session::Closing>;
 
 using SessionEffect = std::variant<session::ScheduleSave, session::CancelSaveTimer, session::FlushQuietly,
                                    session::FlushFirst, session::TakeSaveTurn, session::SendSave,
                                    session::SendBatch, session::AnswerAtOnce, session::FetchStore,
-                                   session::ReportSaved, session::Log, session::Fail, session::SaveOnClose>;
+                                   session::ReportSaved, session::Log, session::Fail, session::SaveOnClose,
+                                   session::CatchUp>;
 
 struct SessionStep {
   SessionState state;

@@ -67,6 +67,42 @@ TEST_F(StoreOps, AppliesABatchBumpsTheRevisionAndTellsTheStreams) {
   EXPECT_EQ(json::serialize(events[0].at("kinds")), R"(["patchProduct","enqueuePrice"])");
 }
 
+// The writing program instance comes back in the event, so that it can tell
+// its own writes from the same account's on another device.
+TEST_F(StoreOps, TheEventNamesTheWritingClientWhenTheRequestNamedIt) {
+  const struct {
+    const char* header;  // none: not sent
+    const char* named;   // none: the event has no actorClientId
+  } cases[] = {
+      {"3f2a9c1e-77b0-4d3e-9f10-2b6c8e5d4a01", "3f2a9c1e-77b0-4d3e-9f10-2b6c8e5d4a01"},
+      {nullptr, nullptr},
+      {"not a client id!", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& c : cases) {
+    EventReader stream(service.port(), storeId, owner.token);
+    std::string revision;
+    snapshot(&revision);
+    Client::Headers headers{{"Authorization", "Bearer " + owner.token}};
+    if (c.header) headers.emplace_back("X-Lumaro-Client", c.header);
+    const json::object body{
+        {"ops", json::array{json::object{{"op", "enqueuePrice"}, {"productId", milkId}, {"cents", 111}}}},
+        {"expectedRevision", revision}};
+    const auto answer = owner.sendTo(http::verb::post, "/api/stores/" + storeId + "/ops", json::serialize(body), headers);
+    ASSERT_EQ(answer.status, 200) << answer.text;
+    const auto events = stream.events(1);
+    ASSERT_EQ(events.size(), 1u) << stream.raw();
+    const auto* named = events[0].if_contains("actorClientId");
+    if (c.named) {
+      ASSERT_NE(named, nullptr) << c.header;
+      EXPECT_EQ(*named, c.named);
+    } else {
+      EXPECT_EQ(named, nullptr) << (c.header ? c.header : "(no header)");
+    }
+    EXPECT_FALSE(events[0].at("actorUserId").as_string().empty());
+  }
+}
+
 TEST_F(StoreOps, RunsImportEffectsAndAnswersTheirCounts) {
   const json::array rows{json::object{{"ean", "8001234567931"}, {"name", "LATTE INTERO 1L"}, {"price", "1,39 €"}},
                          json::object{{"ean", "8009999999999"}, {"name", "YOGURT BIANCO"}, {"price", "0,99 €"}},

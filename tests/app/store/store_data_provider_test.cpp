@@ -61,6 +61,10 @@ struct Operator {
   }
 
   bool logged(const QString& text) const { return count(text) > 0; }
+  bool loggedStartingWith(const QString& text) const {
+    return std::any_of(log.entries().begin(), log.entries().end(),
+                       [&](const app::service::AppLogEntry& entry) { return entry.msg.startsWith(text); });
+  }
   qsizetype count(const QString& text) const {
     return std::count_if(log.entries().begin(), log.entries().end(),
                          [&](const app::service::AppLogEntry& entry) { return entry.msg == text; });
@@ -149,6 +153,20 @@ class ComponentView {
 };
 
 long long number(const std::optional<std::string>& revision) { return revision ? std::stoll(*revision) : -1; }
+
+std::string renameOps(const ProductAt& target, const char* name) {
+  return R"([{"op":"patchProduct","productId":")" + target.product.id + R"(","patch":{"name":")" + name + R"("}}])";
+}
+
+// The words a refused save fails with.
+std::string failureOf(QCoro::Task<void> task) {
+  try {
+    awaitTask(std::move(task));
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+  return "(no failure)";
+}
 
 class StoreDataProviderTest : public ::testing::Test {
  protected:
@@ -245,9 +263,11 @@ class ConflictTest : public StoreDataProviderTest {
     ASSERT_EQ((*store)->notice(), UNSAVED_NOTICE);
     ASSERT_EQ(productIn(*(*store)->snapshot(), products[0].product.id)->name, "MODIFICATO QUI");
 
-    awaitTask((*store)->flushSave());
+    const auto failure = failureOf((*store)->flushSave());
     ASSERT_TRUE((*store)->hasConflict());
+    EXPECT_EQ(failure, "Salvataggio negozio non riuscito: " + conflictText());
   }
+  std::string conflictText() { return (*store)->conflictMessage().toStdString(); }
 };
 
 TEST_F(ConflictTest, TheRefusedSaveWaitsForTheUserAndSendsNothingMore) {
@@ -256,7 +276,8 @@ TEST_F(ConflictTest, TheRefusedSaveWaitsForTheUserAndSendsNothingMore) {
   EXPECT_TRUE(owner->logged("Conflitto di revisione negozio: " + (*store)->conflictMessage()));
 
   (*store)->updateProductPrice(products[2].repartoId, products[2].product.id, "7,77 €");
-  awaitTask((*store)->flushSave());
+  const auto failure = failureOf((*store)->flushSave());
+  EXPECT_EQ(failure, "Salvataggio negozio non riuscito: " + conflictText());
   EXPECT_THROW(awaitTask((*store)->deleteProduct(products[2].repartoId, products[2].product.id)), std::exception);
   EXPECT_EQ(number(serviceCopy().snapshotRevision), serviceRevision);
   EXPECT_TRUE((*store)->hasConflict());
@@ -275,6 +296,35 @@ TEST_F(ConflictTest, ReapplyMergesTheLocalEditsOverTheOtherOperatorsChanges) {
   EXPECT_EQ(comeBack->name, "MODIFICATO QUI");
   EXPECT_EQ(productIn(saved.snapshot, products[1].product.id)->name, "MODIFICATO ALTROVE");
   EXPECT_EQ(productIn(saved.snapshot, products[2].product.id)->price, "7,77 €");
+}
+
+// A recorded conflict is unsaved work: the other operator's next write
+// neither reloads over it nor closes the dialog.
+TEST_F(ConflictTest, TheOtherOperatorsNextWriteKeepsTheConflictAndTheEdits) {
+  const auto next = memberWrites(renameOps(products[1], "ANCORA ALTROVE").c_str());
+  ASSERT_TRUE(waitUntil([&] {
+    return owner->logged("Negozio aggiornato da un altro dispositivo (rev " + QString::fromStdString(*next.revision) +
+                         "); modifiche locali non salvate");
+  }));
+  EXPECT_TRUE((*store)->hasConflict());
+  EXPECT_EQ(productIn(*(*store)->snapshot(), products[0].product.id)->name, "MODIFICATO QUI");
+
+  awaitTask((*store)->reapplyConflict());
+  EXPECT_FALSE((*store)->hasConflict());
+  const auto saved = serviceCopy();
+  EXPECT_EQ(number(saved.snapshotRevision), number(next.revision) + 1);
+  ASSERT_NE(productIn(saved.snapshot, products[0].product.id), nullptr);
+  EXPECT_EQ(productIn(saved.snapshot, products[0].product.id)->name, "MODIFICATO QUI");
+  EXPECT_EQ(productIn(saved.snapshot, products[1].product.id)->name, "ANCORA ALTROVE");
+}
+
+// Leaving must not look like a good save, and the session's end sends no
+// stale save that the service would refuse.
+TEST_F(ConflictTest, TheSessionsEndSendsNoStaleSaveOverAConflict) {
+  store.reset();
+  testing::spinFor(std::chrono::milliseconds(800));
+  EXPECT_EQ(number(serviceCopy().snapshotRevision), serviceRevision);
+  EXPECT_FALSE(owner->loggedStartingWith("Salvataggio in chiusura fallito"));
 }
 
 TEST_F(ConflictTest, DiscardTakesTheServicesCopy) {
@@ -320,6 +370,45 @@ TEST_F(ConflictTest, TheReapplyButtonIsBusyUntilTheMergeIsSavedAndTheOtherWaits)
   EXPECT_EQ((*store)->saveStatus(), lumaro::store::SaveStatus::saved);
   EXPECT_EQ(number(serviceCopy().snapshotRevision), serviceRevision + 1);
   EXPECT_EQ(productIn(*(*store)->snapshot(), products[0].product.id)->name, "MODIFICATO QUI");
+}
+
+// The reload after another operator's change asks about unsaved work when
+// the store arrives: an edit typed while it was fetched is merged, and neither
+// side's change is lost.
+TEST_F(StoreDataProviderTest, AnEditTypedWhileAReloadIsUnderWayIsMergedNotOverwritten) {
+  OpenStore store(*owner);
+  store->liveSync().stop();  // the test hands the event over itself, at a known moment
+  const auto products = namedProducts(*store->snapshot());
+  const auto answer = memberWrites(renameOps(products[1], "CAMBIATO DAL COLLEGA").c_str());
+  store->liveSync().handleEvent(
+      {owner->storeId().toStdString(), *answer.revision, "u-collega", {products[1].product.id}, {"patchProduct"}});
+  store->updateProductLocal(products[0].repartoId, products[0].product.id,
+                            lumaro::store::ProductPatch{{"name", "DIGITATO DURANTE"}});
+
+  ASSERT_TRUE(waitUntil([&] { return store.settled() && number(store->revision()) > number(answer.revision); }));
+  const auto saved = serviceCopy();
+  EXPECT_EQ(productIn(saved.snapshot, products[0].product.id)->name, "DIGITATO DURANTE");
+  EXPECT_EQ(productIn(saved.snapshot, products[1].product.id)->name, "CAMBIATO DAL COLLEGA");
+  EXPECT_EQ(productIn(*store->snapshot(), products[1].product.id)->name, "CAMBIATO DAL COLLEGA");
+}
+
+// The same account signed in on two devices: each sees the other's writes,
+// and neither takes its own write for news.
+TEST_F(StoreDataProviderTest, TheSameAccountOnAnotherDeviceIsKeptInStep) {
+  Operator sameAccount(network, service->apiBase(), testing::DEMO_OWNER);
+  OpenStore here(*owner);
+  OpenStore there(sameAccount);
+  const auto target = namedProducts(*here->snapshot())[1];
+  awaitTask(there->updateProduct(target.repartoId, target.product.id,
+                                 lumaro::store::ProductPatch{{"name", "DALL'ALTRO DISPOSITIVO"}}));
+  const auto revision = QString::fromStdString(*there->revision());
+
+  ASSERT_TRUE(waitUntil([&] { return productIn(*here->snapshot(), target.product.id)->name == "DALL'ALTRO DISPOSITIVO"; }));
+  EXPECT_FALSE(here->notice().isEmpty());
+  EXPECT_TRUE(owner->logged("Sync remoto rev " + revision));
+  testing::spinFor(std::chrono::milliseconds(300));
+  EXPECT_TRUE(there->notice().isEmpty());
+  EXPECT_FALSE(sameAccount.logged("Sync remoto rev " + revision));
 }
 
 TEST_F(StoreDataProviderTest, ALegacySeedPlanIsReplacedBySampleAndSavedAtLoad) {
@@ -433,6 +522,91 @@ TEST(StoreDataProviderServiceTest, AServiceRestartMidSessionLosesNothing) {
   const auto saved = awaitTask(app::service::apiLoadStore(owner.client.api, owner.storeId()));
   EXPECT_EQ(productIn(saved.snapshot, target.product.id)->price, "6,66 €");
   EXPECT_EQ(saved.snapshotRevision, store->revision());
+}
+
+// The service stopped and started again while a store is open.
+class ServiceRestartTest : public ::testing::Test {
+ protected:
+  testing::RunningService service;
+  QNetworkAccessManager network;
+  Operator owner{network, service.apiBase(), testing::DEMO_OWNER};
+  Operator member{network, service.apiBase(), testing::DEMO_MEMBER};
+  std::optional<OpenStore> store;
+  std::vector<ProductAt> products;
+
+  void SetUp() override {
+    store.emplace(owner);
+    products = namedProducts(*(*store)->snapshot());
+  }
+  // Down long enough for a few failed connections: the next attempt is seconds away.
+  void stopForAWhile() {
+    service.stop();
+    ASSERT_TRUE(waitUntil([&] { return owner.logged("Canale live: riconnessione…"); }));
+    testing::spinFor(std::chrono::milliseconds(2500));
+  }
+  // Started again; the member writes before the owner's stream is back.
+  app::service::StoreOpsAnswer restartAndMemberWrites(const ProductAt& target, const char* name) {
+    store->live = false;
+    service.restart();
+    return memberWrites(target, name);
+  }
+  app::service::StoreOpsAnswer memberWrites(const ProductAt& target, const char* name) {
+    const auto revision = serviceCopy().snapshotRevision;
+    return awaitTask(app::service::apiStoreOps(member.client.api, owner.storeId(),
+                                               json::parse(renameOps(target, name)).as_array(), revision));
+  }
+  app::service::LoadedStore serviceCopy() {
+    return awaitTask(app::service::apiLoadStore(member.client.api, owner.storeId()));
+  }
+};
+
+TEST_F(ServiceRestartTest, ChangesMadeWhileTheStreamWasDownAreCaughtUpOnReconnect) {
+  stopForAWhile();
+  const auto answer = restartAndMemberWrites(products[1], "SCRITTO A CANALE CHIUSO");
+  ASSERT_TRUE(waitUntil([&] { return (*store)->revision() == answer.revision; }, std::chrono::seconds(30)));
+  EXPECT_EQ(productIn(*(*store)->snapshot(), products[1].product.id)->name, "SCRITTO A CANALE CHIUSO");
+  EXPECT_TRUE(store->settled());
+}
+
+TEST_F(ServiceRestartTest, AFailedBatchIsNotSentAgainAsAWholeStoreSave) {
+  const auto before = number((*store)->revision());
+  stopForAWhile();
+  EXPECT_THROW(awaitTask((*store)->updateProduct(products[0].repartoId, products[0].product.id,
+                                                 lumaro::store::ProductPatch{{"name", "MAI ARRIVATO"}})),
+               std::exception);
+  EXPECT_EQ((*store)->saveStatus(), lumaro::store::SaveStatus::error);
+  store->live = false;
+  service.restart();
+  ASSERT_TRUE(waitUntil([&] { return store->live && store->settled(); }, std::chrono::seconds(30)));
+  testing::spinFor(std::chrono::milliseconds(500));
+  EXPECT_EQ(number(serviceCopy().snapshotRevision), before);
+  EXPECT_NE(productIn(*(*store)->snapshot(), products[0].product.id)->name, "MAI ARRIVATO");
+}
+
+// An edit made while the service was down meets another operator's write on
+// reconnect: the conflict, which later writes neither clear nor overwrite.
+TEST_F(ServiceRestartTest, AnEditMadeWhileTheServiceWasDownSurvivesTheConflictAndLaterWrites) {
+  stopForAWhile();
+  (*store)->updateProductLocal(products[0].repartoId, products[0].product.id,
+                               lumaro::store::ProductPatch{{"name", "SCRITTO OFFLINE"}});
+  ASSERT_TRUE(waitUntil([&] { return (*store)->saveStatus() == lumaro::store::SaveStatus::error; }));
+  restartAndMemberWrites(products[1], "PRIMA SCRITTURA");
+  ASSERT_TRUE(waitUntil([&] { return (*store)->hasConflict(); }, std::chrono::seconds(30)));
+
+  const auto later = memberWrites(products[2], "SECONDA SCRITTURA");
+  ASSERT_TRUE(waitUntil([&] {
+    return owner.logged("Negozio aggiornato da un altro dispositivo (rev " + QString::fromStdString(*later.revision) +
+                        "); modifiche locali non salvate");
+  }));
+  EXPECT_TRUE((*store)->hasConflict());
+  EXPECT_EQ(productIn(*(*store)->snapshot(), products[0].product.id)->name, "SCRITTO OFFLINE");
+
+  awaitTask((*store)->reapplyConflict());
+  EXPECT_FALSE((*store)->hasConflict());
+  const auto saved = serviceCopy();
+  EXPECT_EQ(productIn(saved.snapshot, products[0].product.id)->name, "SCRITTO OFFLINE");
+  EXPECT_EQ(productIn(saved.snapshot, products[1].product.id)->name, "PRIMA SCRITTURA");
+  EXPECT_EQ(productIn(saved.snapshot, products[2].product.id)->name, "SECONDA SCRITTURA");
 }
 
 }  // namespace

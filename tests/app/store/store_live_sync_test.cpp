@@ -65,12 +65,13 @@ class StoreLiveSyncTest : public ::testing::Test {
 };
 
 TEST_F(StoreLiveSyncTest, EventsThatAreNotNewsDoNothing) {
+  const std::string mine = client.api.clientId().toStdString();
   const struct {
     const char* what;
     protocol::StoreLiveEvent event;
   } cases[] = {
       {"another store", {"s2", "11", "u-other", {}, {"put"}}},
-      {"my own write", {STORE, "11", ME, {}, {"put"}}},
+      {"this program's own write", {STORE, "11", ME, {}, {"put"}, mine}},
       {"a revision already known", {STORE, "10", "u-other", {}, {"put"}}},
       {"an older revision", {STORE, "9", "u-other", {}, {"put"}}},
   };
@@ -89,6 +90,22 @@ TEST_F(StoreLiveSyncTest, ANewerRevisionReloadsAndShowsTheNotice) {
   EXPECT_TRUE(logged("Sync remoto rev 11"));
   sync.dismissNotice();
   EXPECT_TRUE(sync.notice().isEmpty());
+}
+
+// The same account on another device writes under the same user id: only the
+// client id tells this program's own writes apart.
+TEST_F(StoreLiveSyncTest, TheSameAccountsWriteFromAnotherDeviceIsNews) {
+  const struct {
+    const char* what;
+    std::string clientId;
+  } cases[] = {{"another program of mine", "0d6c2b1a-another-device"}, {"a writer that named no client", ""}};
+  int reloads = 0;
+  for (const auto& c : cases) {
+    host.revision = "10";
+    deliver({STORE, "11", ME, {}, {"put"}, c.clientId});
+    EXPECT_EQ(host.reloads, ++reloads) << c.what;
+    EXPECT_EQ(sync.notice(), "Negozio aggiornato da un altro dispositivo") << c.what;
+  }
 }
 
 TEST_F(StoreLiveSyncTest, WithoutAKnownRevisionEveryEventIsNewer) {

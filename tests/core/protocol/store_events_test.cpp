@@ -103,5 +103,21 @@ TEST(ParseStoreLiveEvent, RefusesWhatIsNotAnEventObject) {
   }
 }
 
+TEST(ParseStoreLiveEvent, ReadsTheWritingClientWhenItIsNamed) {
+  const struct {
+    const char* data;
+    const char* clientId;
+  } cases[] = {
+      {R"({"storeId":"s","revision":"1","actorUserId":"u","productIds":[],"kinds":[],"actorClientId":"c-1"})", "c-1"},
+      {R"({"storeId":"s","revision":"1","actorUserId":"u","productIds":[],"kinds":[]})", ""},
+      {R"({"storeId":"s","revision":"1","actorUserId":"u","productIds":[],"kinds":[],"actorClientId":7})", ""},
+  };
+  for (const auto& c : cases) {
+    const auto event = parseStoreLiveEvent(c.data, knownKind);
+    ASSERT_TRUE(event.has_value()) << c.data;
+    EXPECT_EQ(event->actorClientId, c.clientId) << c.data;
+  }
+}
+
 }  // namespace
 }  // namespace lumaro::protocol

@@ -5,6 +5,7 @@
 
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
+#include <set>
 
 #include "core/store/import_effects.h"
 #include "store_fixtures.h"
@@ -148,6 +149,30 @@ TEST(ImportProducts, NoRowsChangeNothing) {
   const auto outcome = applyImportProductsToSnapshot(shop, {}, NOW_MS);
   EXPECT_EQ(outcome.snapshot, shop);
   EXPECT_EQ(outcome.result, ProductImportResult{});
+}
+
+// Three labels with one slug, in a store that has the slug's id already:
+// three departments with three ids, each with its own product.
+TEST(ImportProducts, DepartmentsMadeInOneImportNeverShareAnId) {
+  const StoreSnapshot store = snapshotFrom(
+      R"({"storeId":"s","plan":{},"repartos":[{"id":"rep-bevande","label":"Bibite","icon":"x"}],"productsByReparto":{}})");
+  const auto outcome = applyImportProductsToSnapshot(
+      store,
+      productRows(R"([{"ean":"1","name":"A","price":"1","repartoLabel":"Bevande!"},
+                      {"ean":"2","name":"B","price":"1","repartoLabel":"Bevande?"},
+                      {"ean":"3","name":"C","price":"1","repartoLabel":"bevande"}])"),
+      NOW_MS);
+  std::set<std::string> ids;
+  for (const auto& reparto : *outcome.snapshot.repartos) ids.insert(reparto.id.value_or(""));
+  EXPECT_EQ(ids.size(), outcome.snapshot.repartos->size());
+  for (const char* label : {"Bevande!", "Bevande?", "bevande"}) {
+    const auto reparto = std::find_if(outcome.snapshot.repartos->begin(), outcome.snapshot.repartos->end(),
+                                      [&](const Reparto& r) { return r.label == label; });
+    ASSERT_NE(reparto, outcome.snapshot.repartos->end()) << label;
+    const auto* list = outcome.snapshot.productsByReparto->find(*reparto->id);
+    ASSERT_NE(list, nullptr) << label;
+    EXPECT_EQ((*list)->size(), 1u) << label;
+  }
 }
 
 TEST(ImportProducts, TheLastProductWithAnEanIsTheOneUpdated) {

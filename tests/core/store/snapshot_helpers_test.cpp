@@ -111,6 +111,11 @@ TEST(EnsureUniqueRepartoId, AddsTheTimeOnlyWhenTaken) {
   EXPECT_EQ(ensureUniqueRepartoId("rep-pane", repartos, NOW_MS), "rep-pane");
   EXPECT_EQ(ensureUniqueRepartoId("rep-frutta", repartos, NOW_MS), "rep-frutta-" + toBase36(NOW_MS));
   EXPECT_EQ(ensureUniqueRepartoId("", repartos, NOW_MS), "");
+
+  const std::string stamped = "rep-frutta-" + toBase36(NOW_MS);
+  const std::vector<Reparto> sameMillisecond{
+      {"rep-frutta", "Frutta", "", {}}, {stamped, "Frutta!", "", {}}, {stamped + "-2", "Frutta?", "", {}}};
+  EXPECT_EQ(ensureUniqueRepartoId("rep-frutta", sameMillisecond, NOW_MS), stamped + "-3");
 }
 
 TEST(DefaultRepartos, AreOneFreshNessunRepartoRow) {

@@ -54,6 +54,7 @@ std::string describe(const SessionEffect& effect) {
       return std::string("log ") + level + " '" + e.text + "'";
     }
     std::string operator()(const Fail& e) { return "fail '" + e.text + "'"; }
+    std::string operator()(const CatchUp&) { return "catch-up"; }
     std::string operator()(const SaveOnClose& e) {
       return "close-save " + e.snapshot.storeName + "@" + e.revision.value_or("-");
     }
@@ -146,11 +147,11 @@ TEST(StoreSessionTest, LocalEditsAreSavedWholeAfterThePause) {
             "log err 'Salvataggio negozio non riuscito: Servizio non raggiungibile' | "
             "fail 'Salvataggio negozio non riuscito: Servizio non raggiungibile'",
             "error shown=B base=A pending=B rev=1"},
-           {Reconnected{}, "flush-quietly", "error shown=B base=A pending=B rev=1"},
+           {Reconnected{}, "catch-up", "error shown=B base=A pending=B rev=1"},
            {FlushRequested{}, "cancel-timer | take-turn", "error shown=B base=A pending=B rev=1"},
            {SaveTurn{}, "save B@1", "saving shown=B base=A pending=- rev=1"},
            {SaveAccepted{named("B"), "2", NOW_MS}, "report", "saved shown=B base=B pending=- rev=2"},
-           {Reconnected{}, "", "saved shown=B base=B pending=- rev=2"},
+           {Reconnected{}, "catch-up", "saved shown=B base=B pending=- rev=2"},
        }},
       {"a failed save whose snapshot was edited again keeps the newer edit",
        {
@@ -162,12 +163,23 @@ TEST(StoreSessionTest, LocalEditsAreSavedWholeAfterThePause) {
             "log err 'Salvataggio negozio non riuscito: giù' | fail 'Salvataggio negozio non riuscito: giù'",
             "error shown=C base=A pending=C rev=1 timer"},
        }},
-      {"a flush while the state says unsaved sends the shown copy even with nothing pending",
+      {"a flush sends only what is pending: nothing after the edits were forgotten",
        {
            {Edited{named("B")}, "schedule 400", "dirty shown=B base=A pending=B rev=1 timer"},
            {EditsForgotten{}, "cancel-timer", "dirty shown=B base=A pending=- rev=1"},
-           {FlushRequested{}, "cancel-timer | take-turn", "dirty shown=B base=A pending=B rev=1"},
-           {SaveTurn{}, "save B@1", "saving shown=B base=A pending=- rev=1"},
+           {FlushRequested{}, "cancel-timer | take-turn", "dirty shown=B base=A pending=- rev=1"},
+           {SaveTurn{}, "", "dirty shown=B base=A pending=- rev=1"},
+       }},
+      {"a failed batch leaves nothing to save: no whole-store save of an unchanged copy follows",
+       {
+           {BatchSending{}, "batch@1", "saving shown=A base=A pending=- rev=1"},
+           {BatchFailed{"giù", false}, "log err 'Ops non riuscite: giù'", "error shown=A base=A pending=- rev=1"},
+           {Reconnected{}, "catch-up", "error shown=A base=A pending=- rev=1"},
+           {FlushRequested{}, "cancel-timer | take-turn", "error shown=A base=A pending=- rev=1"},
+           {SaveTurn{}, "", "error shown=A base=A pending=- rev=1"},
+           {BatchRequested{}, "", "error shown=A base=A pending=- rev=1"},
+           {ResyncRequested{}, "fetch", "error shown=A base=A pending=- rev=1"},
+           {Resynced{named("S"), "4", NOW_MS}, "report", "saved shown=S base=S pending=- rev=4"},
        }},
       {"a store without an id keeps every edit local",
        {
@@ -234,7 +246,7 @@ TEST(StoreSessionTest, BatchesGoAfterUnsavedEditsAndKeepEditsMadeMeanwhile) {
            {BatchSending{}, "batch@1", "saving shown=A base=A pending=- rev=1"},
            {BatchFailed{"Prodotto inesistente", true}, "log err 'Ops rifiutate: Prodotto inesistente'",
             "error shown=A base=A pending=- rev=1"},
-           {BatchRequested{}, "flush-first", "error shown=A base=A pending=- rev=1"},
+           {BatchRequested{}, "", "error shown=A base=A pending=- rev=1"},
            {BatchSending{}, "batch@1", "saving shown=A base=A pending=- rev=1"},
            {BatchFailed{"", false}, "log err 'Ops non riuscite: errore sconosciuto'",
             "error shown=A base=A pending=- rev=1"},
@@ -315,7 +327,8 @@ const std::vector<Step> REFUSED_SAVE = {
     {FlushRequested{}, "cancel-timer | take-turn", "dirty shown=B base=A pending=B rev=1"},
     {SaveTurn{}, "save B@1", "saving shown=B base=A pending=- rev=1"},
     {SaveRefused{"Il negozio è stato modificato"},
-     "log err 'Conflitto di revisione negozio: Il negozio è stato modificato'",
+     "log err 'Conflitto di revisione negozio: Il negozio è stato modificato' | "
+     "fail 'Salvataggio negozio non riuscito: Il negozio è stato modificato'",
      "error shown=B base=A pending=- rev=1 conflict=B:Il negozio è stato modificato"},
 };
 
@@ -333,9 +346,10 @@ TEST(StoreSessionTest, ARefusedSaveWaitsForTheUsersChoice) {
        afterRefusal({
            {Edited{named("C")}, "schedule 400", with("dirty shown=C base=A pending=C rev=1 timer")},
            {SaveTimerFired{}, "flush-quietly", with("dirty shown=C base=A pending=C rev=1")},
-           {FlushRequested{}, "cancel-timer", with("dirty shown=C base=A pending=C rev=1")},
+           {FlushRequested{}, "cancel-timer | fail 'Salvataggio negozio non riuscito: Il negozio è stato modificato'",
+            with("dirty shown=C base=A pending=C rev=1")},
            {SaveTurn{}, "", with("dirty shown=C base=A pending=C rev=1")},
-           {Reconnected{}, "", with("dirty shown=C base=A pending=C rev=1")},
+           {Reconnected{}, "catch-up", with("dirty shown=C base=A pending=C rev=1")},
            {BatchRequested{}, "flush-first", with("dirty shown=C base=A pending=C rev=1")},
            {BatchTurn{}, "fail 'Il negozio è stato modificato'",
             with("dirty shown=C base=A pending=C rev=1")},
@@ -360,8 +374,31 @@ TEST(StoreSessionTest, ARefusedSaveWaitsForTheUsersChoice) {
            {ReapplyStarted{}, "fetch", with("saving shown=C base=A pending=C rev=1 timer action=reapply")},
            {ReapplyStarted{}, "", with("saving shown=C base=A pending=C rev=1 timer action=reapply")},
            {ReapplyFetched{named("S"), "7", NOW_MS}, "cancel-timer | save C@7",
-            "saving shown=C base=S pending=- rev=7 action=reapply"},
+            "saving shown=C base=S pending=- rev=7 action=reapply conflict=C:Il negozio è stato modificato"},
            {ReapplySaved{named("C"), "8", NOW_MS}, "report", "saved shown=C base=C pending=- rev=8"},
+       })},
+      {"an edit made while the merged copy is being saved is saved after it",
+       afterRefusal({
+           {ReapplyStarted{}, "fetch", with("saving shown=B base=A pending=- rev=1 action=reapply")},
+           {ReapplyFetched{named("S"), "7", NOW_MS}, "cancel-timer | save B@7",
+            "saving shown=B base=S pending=- rev=7 action=reapply conflict=B:Il negozio è stato modificato"},
+           {Edited{named("D")}, "schedule 400",
+            "dirty shown=D base=S pending=D rev=7 timer action=reapply conflict=B:Il negozio è stato modificato"},
+           {ReapplySaved{named("B"), "8", NOW_MS}, "report", "dirty shown=D base=B pending=D rev=8 timer"},
+       })},
+      {"a re-applied save that fails keeps the merged copy under the conflict until one is accepted",
+       afterRefusal({
+           {ReapplyStarted{}, "fetch", with("saving shown=B base=A pending=- rev=1 action=reapply")},
+           {ReapplyFetched{named("S"), "7", NOW_MS}, "cancel-timer | save B@7",
+            "saving shown=B base=S pending=- rev=7 action=reapply conflict=B:Il negozio è stato modificato"},
+           {ReapplyFailed{"cambiato ancora"}, "log err 'Riapplicazione modifiche non riuscita: cambiato ancora'",
+            "error shown=B base=S pending=- rev=7 conflict=B:Il negozio è stato modificato"},
+           {Reloaded{named("T"), "9", NOW_MS}, "",
+            "error shown=B base=S pending=- rev=7 conflict=B:Il negozio è stato modificato"},
+           {Closing{}, "cancel-timer",
+            "error shown=B base=S pending=- rev=7 conflict=B:Il negozio è stato modificato"},
+           {ReapplyStarted{}, "fetch",
+            "saving shown=B base=S pending=- rev=7 action=reapply conflict=B:Il negozio è stato modificato"},
        })},
       {"a failed re-apply is reported and can be tried again",
        afterRefusal({
@@ -374,11 +411,12 @@ TEST(StoreSessionTest, ARefusedSaveWaitsForTheUsersChoice) {
        {
            {ReapplyStarted{}, "", "saved shown=A base=A pending=- rev=1"},
        }},
-      {"a reload ends the conflict and drops what was pending",
+      {"another client's change neither ends the conflict nor replaces the edits",
        afterRefusal({
            {Edited{named("C")}, "schedule 400", with("dirty shown=C base=A pending=C rev=1 timer")},
-           {ReloadStarted{}, "cancel-timer", with("dirty shown=C base=A pending=- rev=1")},
-           {Reloaded{named("S"), "7", NOW_MS}, "report", "saved shown=S base=S pending=- rev=7"},
+           {Reloaded{named("S"), "7", NOW_MS}, "", with("dirty shown=C base=A pending=C rev=1 timer")},
+           {Resynced{named("T"), "8", NOW_MS}, "", with("dirty shown=C base=A pending=C rev=1 timer")},
+           {Closing{}, "cancel-timer", with("dirty shown=C base=A pending=C rev=1")},
        })},
   };
   for (const auto& story : stories) tell(story);
@@ -407,7 +445,9 @@ TEST(StoreSessionTest, ReapplyMergesTheLocalEditsOverTheOtherOperatorsChanges) {
   EXPECT_EQ(findProduct(send->snapshot, "p1")->name, "MODIFICATO QUI");
   EXPECT_EQ(findProduct(send->snapshot, "p2")->name, "ALTROVE");
   EXPECT_EQ(*step.state.snapshot, send->snapshot);
-  EXPECT_FALSE(step.state.conflict);
+  // Recorded until the service accepts the merged copy.
+  ASSERT_TRUE(step.state.conflict);
+  EXPECT_EQ(step.state.conflict->local, send->snapshot);
 }
 
 // ---- reloads after other clients' changes --------------------------------------------------------
@@ -436,6 +476,46 @@ TEST(StoreSessionTest, AResyncMergesUnsavedEditsAndSavesThem) {
   for (const auto& story : stories) tell(story);
 }
 
+TEST(StoreSessionTest, AReloadAsksAboutUnsavedWorkWhenTheStoreArrivesNotWhenItWasAsked) {
+  const Story stories[] = {
+      {"nothing typed meanwhile: the service's copy is taken",
+       {
+           {Reloaded{named("S"), "5", NOW_MS}, "report", "saved shown=S base=S pending=- rev=5"},
+       }},
+      {"an edit typed while the store was being fetched is merged and saved",
+       {
+           {Edited{named("B")}, "schedule 400", "dirty shown=B base=A pending=B rev=1 timer"},
+           {Reloaded{named("S"), "5", NOW_MS}, "report", "dirty shown=B base=S pending=B rev=5 timer"},
+       }},
+      {"an edit whose save is in flight stays shown and is saved again on top of the fresh copy",
+       {
+           {Edited{named("B")}, "schedule 400", "dirty shown=B base=A pending=B rev=1 timer"},
+           {FlushRequested{}, "cancel-timer | take-turn", "dirty shown=B base=A pending=B rev=1"},
+           {SaveTurn{}, "save B@1", "saving shown=B base=A pending=- rev=1"},
+           {Reloaded{named("S"), "5", NOW_MS}, "report | flush-quietly", "dirty shown=B base=S pending=B rev=5"},
+       }},
+  };
+  for (const auto& story : stories) tell(story);
+}
+
+TEST(StoreSessionTest, AReloadKeepsBothTheEditTypedMeanwhileAndTheOtherOperatorsChange) {
+  auto state =
+      reduceSession(initialSession(true, 400), Loaded{fixtures::snapshotFrom(fixtures::SHOP), "4"}).state;
+  const auto here =
+      fixtures::opsFrom(R"([{"op":"patchProduct","productId":"p1","patch":{"name":"MODIFICATO QUI"}}])");
+  const auto there =
+      fixtures::opsFrom(R"([{"op":"patchProduct","productId":"p2","patch":{"name":"ALTROVE"}}])");
+  const auto fresh = applySnapshotOpsLocal(*state.serverBase, there, NOW_MS);
+  state = reduceSession(std::move(state), Edited{applySnapshotOpsLocal(*state.snapshot, here, NOW_MS)}).state;
+  const auto step = reduceSession(std::move(state), Reloaded{fresh, "5", NOW_MS});
+
+  EXPECT_EQ(findProduct(*step.state.snapshot, "p1")->name, "MODIFICATO QUI");
+  EXPECT_EQ(findProduct(*step.state.snapshot, "p2")->name, "ALTROVE");
+  EXPECT_EQ(*step.state.pendingSave, *step.state.snapshot);
+  EXPECT_EQ(*step.state.serverBase, fresh);
+  EXPECT_EQ(step.state.revision, "5");
+}
+
 TEST(StoreSessionTest, UnsavedEditsAreWhatThePendingSaveTheTimerAndTheStateSay) {
   const struct {
     const char* what;
@@ -447,6 +527,8 @@ TEST(StoreSessionTest, UnsavedEditsAreWhatThePendingSaveTheTimerAndTheStateSay) 
       {"an edit forgotten", {Edited{named("B")}, EditsForgotten{}}, true},
       {"a save in flight", {Edited{named("B")}, FlushRequested{}, SaveTurn{}}, true},
       {"a failed save", {Edited{named("B")}, FlushRequested{}, SaveTurn{}, SaveFailed{"x"}}, true},
+      {"a refused save", {Edited{named("B")}, FlushRequested{}, SaveTurn{}, SaveRefused{"x"}}, true},
+      {"a failed batch", {BatchSending{}, BatchFailed{"x", false}}, false},
       {"a saved edit",
        {Edited{named("B")}, FlushRequested{}, SaveTurn{}, SaveAccepted{named("B"), "2", NOW_MS}},
        false},
@@ -471,7 +553,10 @@ TEST(StoreSessionTest, ClosingSendsUnsavedEditsOnceUnlessTheyWereForgotten) {
       {"a failed save",
        {Edited{named("B")}, FlushRequested{}, SaveTurn{}, SaveFailed{"x"}},
        "cancel-timer | close-save B@1"},
-      {"a failed batch", {BatchSending{}, BatchFailed{"x", false}}, "cancel-timer | close-save A@1"},
+      {"a failed batch (nothing of it was applied)", {BatchSending{}, BatchFailed{"x", false}}, "cancel-timer"},
+      {"a refused save, whose revision is stale",
+       {Edited{named("B")}, FlushRequested{}, SaveTurn{}, SaveRefused{"x"}},
+       "cancel-timer"},
       {"edits the user chose to forget", {Edited{named("B")}, EditsForgotten{}}, "cancel-timer"},
       {"a saved edit",
        {Edited{named("B")}, FlushRequested{}, SaveTurn{}, SaveAccepted{named("B"), "2", NOW_MS}},
