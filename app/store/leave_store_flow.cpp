@@ -38,10 +38,11 @@ QString LeaveStoreFlow::failedSaveQuestion(const QString& message) {
 }
 
 bool LeaveStoreFlow::hasUnsavedEdits() const {
+  // A failed save keeps its snapshot pending; a refused one is the conflict.
   using lumaro::store::SaveStatus;
   const auto status = provider_.saveStatus();
-  return provider_.hasPendingSave() || provider_.isSaveTimerRunning() || status == SaveStatus::dirty ||
-         status == SaveStatus::saving || status == SaveStatus::error;
+  return provider_.hasPendingSave() || provider_.isSaveTimerRunning() || provider_.hasConflict() ||
+         status == SaveStatus::dirty || status == SaveStatus::saving;
 }
 
 void LeaveStoreFlow::setStage(Stage stage) {

@@ -67,9 +67,8 @@ struct SignedInProgram {
     }
     throw std::runtime_error("the store has no products");
   }
-  // The first product's price in the service's copy.
-  std::string savedPrice() {
-    const auto [repartoId, productId] = firstProduct();
+  // A product's price in the service's copy.
+  std::string savedPrice(const std::string& repartoId, const std::string& productId) {
     const auto saved = lumaro::testing::awaitTask(app::service::apiLoadStore(client.api, storeId()));
     for (const auto& product : *saved.snapshot.productsByReparto->find(repartoId)->get()) {
       if (product->id == productId) return product->price.value_or("");

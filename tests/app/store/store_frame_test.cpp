@@ -5,11 +5,13 @@
 #include "app/store/store_frame_controller.h"
 
 #include <QSignalSpy>
+#include <boost/json/array.hpp>
 #include <gtest/gtest.h>
 
 #include "app/service/store_api.h"
 #include "app/store/store_session_controller.h"
 #include "app/store/store_view_failure.h"
+#include "app/store/window_close_guard.h"
 #include "app/views/window_layout.h"
 #include "signed_in_program.h"
 #include "store_views_window.h"
@@ -367,6 +369,53 @@ TEST_P(LeaveStoreLayoutTest, LeavingTheStoreWhileTheQuestionIsOpenWithdrawsIt) {
 INSTANTIATE_TEST_SUITE_P(Layouts, LeaveStoreLayoutTest,
                          ::testing::Values(LayoutCase{"desktop_frame", 1280, true}, LayoutCase{"phone", 700, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StoreConflictLeaveTest, LeavingWhenTheLastSaveMeetsAConflictKeepsTheStoreAndSendsNoStaleSave) {
+  testing::RunningService service;
+  Program owner(service.apiBase(), /*reducedMotion=*/true);
+  Program member(service.apiBase(), /*reducedMotion=*/true, 1280, testing::DEMO_MEMBER);
+  auto* provider = owner.enter();
+  testing_support::StoreViewsWindow view(STORE_SESSION, owner.sessions, owner.account);
+  auto* prompt = owner.sessions.prompt();
+  const auto [repartoId, productId] = owner.firstProduct();
+
+  // An edit not yet saved, and meanwhile another operator reprices the same product.
+  provider->updateProductPrice(repartoId, productId, "9,99 €");
+  const auto before = awaitTask(app::service::apiLoadStore(member.client.api, owner.storeId()));
+  boost::json::array ops{{{"op", "patchProduct"}, {"productId", productId}, {"patch", {{"price", "0,55 €"}}}}};
+  awaitTask(app::service::apiStoreOps(member.client.api, owner.storeId(), ops, before.snapshotRevision));
+
+  // "Torna al hub": the save is refused, and leaving asks instead of leaving.
+  owner.account.requestExit();
+  ASSERT_TRUE(waitUntil([&] { return prompt->open(); }));
+  EXPECT_TRUE(prompt->question().startsWith("Salvataggio non riuscito.\n\nSalvataggio negozio non riuscito: "))
+      << prompt->question().toStdString();
+  EXPECT_TRUE(provider->hasConflict());
+  EXPECT_TRUE(owner.storeOpen());
+
+  // "Annulla": the store stays, with the conflict dialog to decide.
+  prompt->reject();
+  ASSERT_TRUE(waitUntil([&] { return owner.sessions.leaveFlow()->stage() == LeaveStoreFlow::Stage::Idle; }));
+  EXPECT_TRUE(owner.storeOpen());
+  EXPECT_NE(view.showing("Il negozio è cambiato"), nullptr);
+  EXPECT_NE(view.showing(provider->reapplyButtonText()), nullptr);
+
+  // Closing the window asks the same; "OK" closes it without saving.
+  WindowCloseGuard guard(*view.window(), owner.sessions);
+  EXPECT_FALSE(view.window()->close());
+  ASSERT_TRUE(waitUntil([&] { return prompt->open(); }));
+  prompt->accept();
+  ASSERT_TRUE(waitUntil([&] { return !view.window()->isVisible(); }));
+
+  // The store's end sends no stale save: the other operator's price stays.
+  QPointer<StoreDataProvider> ending = provider;
+  awaitTask(owner.account.exitStore());
+  ASSERT_TRUE(waitUntil([&] { return ending.isNull(); }));
+  testing::spinFor(std::chrono::milliseconds(300));
+  EXPECT_FALSE(std::any_of(owner.log.entries().begin(), owner.log.entries().end(),
+                           [](const app::service::AppLogEntry& e) { return e.msg.startsWith("Salvataggio in chiusura"); }));
+  EXPECT_EQ(owner.savedPrice(repartoId, productId), "0,55 €");
+}
 
 // ---- a failure on the way out -------------------------------------------------------------
 

@@ -73,7 +73,7 @@ TEST_P(WindowCloseTest, TheLastEditReachesTheServiceBeforeTheWindowCloses) {
   ASSERT_TRUE(waitUntil([&] { return guarded.closed(); }, std::chrono::seconds(5)));
   EXPECT_TRUE(spinnerShown);  // the save went first, with the spinner
   EXPECT_EQ(guarded.unsavedWhenClosed, false);
-  EXPECT_EQ(program.savedPrice(), "7,77 €");
+  EXPECT_EQ(program.savedPrice(repartoId, productId), "7,77 €");
   EXPECT_TRUE(program.storeOpen());  // the window closes with the store in it
 }
 
