@@ -27,6 +27,7 @@ using testing::waitUntil;
 
 using Program = testing_support::SignedInProgram;
 using testing_support::SHARED_STORE;
+using testing_support::STORE_SESSION;
 
 // Throws once, from the first emission of `signal`, as a faulty listener would.
 template <class Sender, class Signal, class Failure>
@@ -57,13 +58,6 @@ constexpr char SESSION_WITH_DIALOG[] =
     "  ConfirmDialog { prompt: window.brokenInside ? null : window.sessions.prompt }\n"
     "}\n"
     "Item { visible: window.brokenOutside ? window.missing.open : true }";
-
-// The store's views alone, as the window shows them in the phone layout.
-constexpr char STORE_SESSION[] =
-    "StoreSession {\n"
-    "  anchors.fill: parent; reducedMotion: true\n"
-    "  provider: window.sessions.provider; sessions: window.sessions; account: window.account\n"
-    "}";
 
 StoreFrameController* frameControllerIn(const testing_support::StoreViewsWindow& view) {
   for (auto* item : view.items()) {

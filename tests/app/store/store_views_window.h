@@ -16,6 +16,13 @@
 
 namespace lumaro::app::store::testing_support {
 
+// The store's views alone, as the window shows them in the phone layout.
+inline constexpr char STORE_SESSION[] =
+    "StoreSession {\n"
+    "  anchors.fill: parent; reducedMotion: true\n"
+    "  provider: window.sessions.provider; sessions: window.sessions; account: window.account\n"
+    "}";
+
 class StoreViewsWindow {
  public:
   // `body` goes inside a Window whose `sessions` and `account` it can bind to;

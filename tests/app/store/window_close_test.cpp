@@ -13,6 +13,7 @@
 
 #include "app/host/termination_requests.h"
 #include "signed_in_program.h"
+#include "store_views_window.h"
 #include "support/await_task.h"
 #include "support/running_service.h"
 #include "support/wait_until.h"
@@ -134,11 +135,12 @@ TEST(WindowCloseGuardTest, WithNoStoreOrNothingUnsavedTheWindowClosesAtOnce) {
   EXPECT_TRUE(store.closed());
 }
 
-TEST(WindowCloseGuardTest, ASaveTooSlowIsWaitedForAtMostItsBoundThenAsks) {
+TEST(WindowCloseGuardTest, ASaveTooSlowIsWaitedForAtMostItsBoundWithTheSpinnerThenAsks) {
   testing::RunningService service;
   Program program(service.apiBase(), /*reducedMotion=*/true);
   auto* provider = program.enter();
-  GuardedWindow guarded(program.sessions);
+  testing_support::StoreViewsWindow view(testing_support::STORE_SESSION, program.sessions, program.account);
+  WindowCloseGuard guard(*view.window(), program.sessions);
   auto* prompt = program.sessions.prompt();
   auto* flow = program.sessions.leaveFlow();
   flow->setCloseSaveBoundMs(300);
@@ -147,15 +149,17 @@ TEST(WindowCloseGuardTest, ASaveTooSlowIsWaitedForAtMostItsBoundThenAsks) {
   service.pause();  // the save is sent and never answered
   provider->updateProductPrice(repartoId, productId, "5,55 €");
   const auto asked = std::chrono::steady_clock::now();
-  guarded.window.close();
+  EXPECT_FALSE(view.window()->close());
   EXPECT_TRUE(flow->savingBeforeClose());
+  EXPECT_NE(view.showing("Salvataggio…"), nullptr);  // the loading card's spinner over the store
   ASSERT_TRUE(waitUntil([&] { return prompt->open(); }, std::chrono::seconds(3)));
   EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(290));
   EXPECT_EQ(prompt->question(), LeaveStoreFlow::failedSaveQuestion(
                                     "Salvataggio negozio non riuscito: il servizio non ha risposto in tempo"));
-  EXPECT_FALSE(guarded.closed());
+  EXPECT_EQ(view.showing("Salvataggio…"), nullptr);  // the question instead
+  EXPECT_TRUE(view.window()->isVisible());
   prompt->accept();
-  EXPECT_TRUE(waitUntil([&] { return guarded.closed(); }));
+  EXPECT_TRUE(waitUntil([&] { return !view.window()->isVisible(); }));
   service.resume();
 }
 
