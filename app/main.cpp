@@ -19,6 +19,7 @@
 #include "app/host/logging.h"
 #include "app/host/native_facilities.h"
 #include "app/host/startup_options.h"
+#include "app/host/termination_requests.h"
 #include "app/service/account_state.h"
 #include "app/service/api_client.h"
 #include "app/service/api_token_store.h"
@@ -27,6 +28,7 @@
 #include "app/service/owned_tasks.h"
 #include "app/service/secret_store.h"
 #include "app/store/store_session_controller.h"
+#include "app/store/window_close_guard.h"
 #include "app/views/password_accessibility.h"
 #include "app/service/text_conversion.h"
 
@@ -133,6 +135,10 @@ using namespace lumaro::app;
     window->setMaximumSize(window->size());
   }
   if (build::WINDOW_FULLSCREEN) window->showFullScreen();
+  // Closing the window, and SIGTERM with it, saves the open store first.
+  app::store::WindowCloseGuard closeGuard(*window, storeSessions);
+  host::TerminationRequests terminations;
+  QObject::connect(&terminations, &host::TerminationRequests::requested, window, &QWindow::close);
   account.startRestoringSession();
   return QGuiApplication::exec();
 }

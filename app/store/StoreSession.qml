@@ -6,13 +6,13 @@ import Lumaro.Views
 
 // One store's session: the loading card until the store can be shown, then
 // the workspace with the conflict dialog and the remote-update notice over it.
-// A failure of the store's views turns into the error card, whose "Riprova"
-// leaves the store. Leaving asks here when the last save failed.
-Item {
+// A failure of any of its views turns into the error card, whose "Riprova"
+// leaves the store. Leaving asks here when the last save failed; a closing
+// window waits here, with a spinner, for the store's save.
+StoreViewScope {
     id: session
 
     required property StoreDataProvider provider
-    required property StoreSessionController sessions
     required property AccountView account
     property bool reducedMotion: false
 
@@ -47,6 +47,12 @@ Item {
         anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 24 }
         provider: session.provider
         reducedMotion: session.reducedMotion
+    }
+
+    LoadingCard {
+        anchors.fill: parent
+        visible: session.sessions.leaveFlow !== null && session.sessions.leaveFlow.savingBeforeClose
+        message: session.sessions.leaveFlow !== null ? session.sessions.leaveFlow.savingMessage : ""
     }
 
     ConflictDialog {

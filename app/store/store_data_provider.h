@@ -148,6 +148,8 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
   QString notice() const { return liveSync_.notice(); }
   bool isSaveTimerRunning() const { return saveTimer_.isActive(); }
   bool hasPendingSave() const { return session_.pendingSave.has_value(); }
+  // Edits not yet accepted by the service, a recorded conflict included.
+  bool hasUnsavedEdits() const override;
   StoreLiveSync& liveSync() { return liveSync_; }
 
   // ---- saving and loading ----
@@ -235,7 +237,6 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
  private:
   // LiveSyncHost
   std::optional<std::string> knownRevision() const override { return session_.revision; }
-  bool hasUnsavedEdits() const override;
   QCoro::Task<Reloaded> reloadFromService() override;
 
   // Runs the reducer, tells the views what changed and runs the effects that

@@ -41,6 +41,13 @@ void StoreFrameController::setReducedMotion(bool reduced) {
   emit reducedMotionChanged();
 }
 
+void StoreFrameController::setAlreadyEntered(bool entered) {
+  if (alreadyEntered_ == entered) return;
+  alreadyEntered_ = entered;
+  if (entered) unlockFrame();
+  emit alreadyEnteredChanged();
+}
+
 void StoreFrameController::setState(State state) {
   if (state_ == state) return;
   state_ = state;
@@ -53,8 +60,14 @@ void StoreFrameController::unlockFrame() {
 }
 
 void StoreFrameController::followLeaveFlow() {
-  // The frame fades out while the flow departs.
-  if (leaveFlow_ && leaveFlow_->stage() == LeaveStoreFlow::Stage::Departing) setState(State::Exiting);
+  // The frame fades out while the flow departs, and comes back when the
+  // flow returns without leaving. (A flow that is gone took the store with it.)
+  if (!leaveFlow_) return;
+  if (leaveFlow_->stage() == LeaveStoreFlow::Stage::Departing) {
+    setState(State::Exiting);
+  } else if (state_ == State::Exiting) {
+    setState(State::Open);
+  }
 }
 
 }  // namespace lumaro::app::store

@@ -1,6 +1,9 @@
 // The desktop store frame: the store's window animates in over the Hub
 // (entering → open) and out again (exiting) while the store's leave flow
-// departs after a good save.
+// departs after a good save. The workspace stays drawn while it fades out,
+// and a leave that fails on the way returns the frame to open. A frame made
+// for a store already on screen (after a switch from the phone layout)
+// opens at once.
 #pragma once
 
 #include <QObject>
@@ -20,7 +23,10 @@ class StoreFrameController : public QObject {
   Q_PROPERTY(lumaro::app::store::StoreDataProvider* provider READ provider WRITE setProvider NOTIFY providerChanged)
   Q_PROPERTY(lumaro::app::store::LeaveStoreFlow* leaveFlow READ leaveFlow WRITE setLeaveFlow NOTIFY leaveFlowChanged)
   Q_PROPERTY(bool reducedMotion READ reducedMotion WRITE setReducedMotion NOTIFY reducedMotionChanged)
+  // The store has already made its entrance in the other layout.
+  Q_PROPERTY(bool alreadyEntered READ alreadyEntered WRITE setAlreadyEntered NOTIFY alreadyEnteredChanged)
   Q_PROPERTY(State state READ state NOTIFY stateChanged)
+  // The workspace may be drawn: open, and still while fading out.
   Q_PROPERTY(bool frameReady READ frameReady NOTIFY stateChanged)
   // The fade in and out, 0 with reduced motion.
   Q_PROPERTY(int transitionMs READ transitionMs NOTIFY reducedMotionChanged)
@@ -40,8 +46,10 @@ class StoreFrameController : public QObject {
   void setLeaveFlow(LeaveStoreFlow* flow);
   bool reducedMotion() const { return reducedMotion_; }
   void setReducedMotion(bool reduced);
+  bool alreadyEntered() const { return alreadyEntered_; }
+  void setAlreadyEntered(bool entered);
   State state() const { return state_; }
-  bool frameReady() const { return state_ == State::Open; }
+  bool frameReady() const { return state_ != State::Entering; }
   int transitionMs() const { return reducedMotion_ ? 0 : TRANSITION_MS; }
 
   // Forces the frame open (a failed load must be visible).
@@ -51,6 +59,7 @@ class StoreFrameController : public QObject {
   void providerChanged();
   void leaveFlowChanged();
   void reducedMotionChanged();
+  void alreadyEnteredChanged();
   void stateChanged();
 
  private:
@@ -60,6 +69,7 @@ class StoreFrameController : public QObject {
   QPointer<StoreDataProvider> provider_;
   QPointer<LeaveStoreFlow> leaveFlow_;
   bool reducedMotion_ = false;
+  bool alreadyEntered_ = false;
   State state_ = State::Entering;
   QTimer enterTimer_;
   QTimer safetyTimer_;

@@ -2,6 +2,7 @@
 
 #include "app/store/store_frame_controller.h"
 #include "app/store/store_view_failure.h"
+#include "app/store/store_view_scope.h"
 #include "app/views/window_layout.h"
 
 namespace lumaro::app::store {
@@ -13,6 +14,7 @@ StoreSessionController::StoreSessionController(StoreDataProvider::Services servi
           &StoreSessionController::followStoreSession);
   connect(&services_.account, &service::AccountState::leaveStoreRequested, this,
           &StoreSessionController::leaveStore);
+  prompt_.setFailureHandler([this](const QString& message, const QString& where) { failView(message, where); });
   followStoreSession();
 }
 
@@ -29,6 +31,7 @@ void StoreSessionController::setWindowWidth(double width) {
   if (phoneLayout_ == phone) return;
   phoneLayout_ = phone;
   if (leaveFlow_) leaveFlow_->setDepartureMs(departureMs());
+  if (provider_) setStoreEntered(true);
   emit phoneLayoutChanged();
 }
 
@@ -37,10 +40,19 @@ int StoreSessionController::departureMs() const {
   return phoneLayout_ || reducedMotion_ ? 0 : StoreFrameController::TRANSITION_MS;
 }
 
+void StoreSessionController::adoptViews(StoreViewScope* views) {
+  views_.removeAll(nullptr);
+  if (!views_.contains(views)) views_.append(views);
+}
+
 void StoreSessionController::reportViewErrors(const QList<QQmlError>& errors) {
   if (!provider_) return;
+  QSet<QUrl> documents;
+  for (const auto& views : std::as_const(views_)) {
+    if (views) documents.unite(views->documents());
+  }
   for (const auto& error : errors) {
-    if (!isStoreViewFailure(error)) continue;
+    if (!isStoreViewFailure(error, documents)) continue;
     provider_->reportViewFailure(error.description(), error.toString());
     return;
   }
@@ -58,6 +70,12 @@ void StoreSessionController::setViewFailure(const QString& text) {
   emit viewFailureChanged();
 }
 
+void StoreSessionController::setStoreEntered(bool entered) {
+  if (storeEntered_ == entered) return;
+  storeEntered_ = entered;
+  emit storeEnteredChanged();
+}
+
 void StoreSessionController::leaveStore() {
   if (leaveFlow_) leaveFlow_->start();
 }
@@ -73,6 +91,7 @@ void StoreSessionController::followStoreSession() {
   provider_ = nullptr;
   leaveFlow_ = nullptr;
   setViewFailure({});
+  setStoreEntered(false);
   if (!storeId.isEmpty()) {
     StoreDataProvider::Options options;
     options.variant = phoneLayout_ ? LoadingVariant::fullscreen : LoadingVariant::frame;
@@ -81,6 +100,7 @@ void StoreSessionController::followStoreSession() {
     connect(provider_, &StoreDataProvider::viewFailed, this, &StoreSessionController::failView);
     leaveFlow_ = new LeaveStoreFlow(*provider_, services_.account, prompt_, services_.log, this);
     leaveFlow_->setDepartureMs(departureMs());
+    connect(leaveFlow_, &LeaveStoreFlow::closeApproved, this, &StoreSessionController::windowCloseApproved);
   }
   emit providerChanged();
   // Both go once the views have let go of them.

@@ -1,8 +1,9 @@
 // The open store's session: one store data provider and one leave flow per
 // store id, made when the account enters a store and dropped when it
 // leaves; the window's layout by its width; the question that leaving may
-// ask; and the failure of the store's own views. A new store id always
-// starts a fresh provider.
+// ask; the failure of the store's own views; and the window's close request
+// waiting for the store's save. A new store id always starts a fresh
+// provider.
 #pragma once
 
 #include <QNetworkAccessManager>
@@ -17,6 +18,8 @@
 #include "app/views/confirm_prompt.h"
 
 namespace lumaro::app::store {
+
+class StoreViewScope;
 
 class StoreSessionController : public QObject {
   Q_OBJECT
@@ -34,6 +37,9 @@ class StoreSessionController : public QObject {
   Q_PROPERTY(int loadingFadeMs READ loadingFadeMs CONSTANT)
   // The open store's views failed: the text of its error card, empty when none.
   Q_PROPERTY(QString viewFailure READ viewFailure NOTIFY viewFailureChanged)
+  // The open store has been on screen in the other layout: shown again after
+  // a layout switch, it does not replay its entrance.
+  Q_PROPERTY(bool storeEntered READ storeEntered NOTIFY storeEnteredChanged)
 
  public:
   StoreSessionController(StoreDataProvider::Services services, bool reducedMotion, QObject* parent = nullptr);
@@ -46,34 +52,44 @@ class StoreSessionController : public QObject {
   void setWindowWidth(double width);
   bool phoneLayout() const { return phoneLayout_; }
   QString viewFailure() const { return viewFailure_; }
+  bool storeEntered() const { return storeEntered_; }
   int loadingFadeMs() const { return reducedMotion_ ? 0 : StoreDataProvider::LOADING_FADE_MS; }
 
   // The engine's script failures: one raised by the store's own views while
   // a store is open is that store's failure, shown by its error card.
   void reportViewErrors(const QList<QQmlError>& errors);
+  // The item holding the open store's views, for as long as it exists.
+  void adoptViews(StoreViewScope* views);
 
  signals:
   void providerChanged();
   void windowWidthChanged();
   void phoneLayoutChanged();
   void viewFailureChanged();
+  void storeEnteredChanged();
+  // The open store has saved (or the user chose to lose its edits): the
+  // window that asked to close may close now.
+  void windowCloseApproved();
 
  private:
   void followStoreSession();
   void leaveStore();
   void failView(const QString& message, const QString& where);
   void setViewFailure(const QString& text);
+  void setStoreEntered(bool entered);
   int departureMs() const;
 
   StoreDataProvider::Services services_;
   bool reducedMotion_;
   double windowWidth_ = 0;
   bool phoneLayout_ = false;
+  bool storeEntered_ = false;
   QString storeId_;
   QString viewFailure_;
   views::ConfirmPrompt prompt_;
   QPointer<StoreDataProvider> provider_;
   QPointer<LeaveStoreFlow> leaveFlow_;
+  QList<QPointer<StoreViewScope>> views_;
 };
 
 }  // namespace lumaro::app::store

@@ -4,9 +4,10 @@
 
 namespace lumaro::app::store {
 
-bool isStoreViewFailure(const QQmlError& error) {
+bool isStoreViewFailure(const QQmlError& error, const QSet<QUrl>& storeDocuments) {
   static const QRegularExpression thrown(QStringLiteral("^\\w*Error\\b"));
-  return error.url().path().contains(QLatin1String("/Lumaro/Store/")) && thrown.match(error.description()).hasMatch();
+  if (!thrown.match(error.description()).hasMatch()) return false;
+  return error.url().path().contains(QLatin1String("/Lumaro/Store/")) || storeDocuments.contains(error.url());
 }
 
 QStringList viewFailureLogLines(const QString& message, const QString& where) {

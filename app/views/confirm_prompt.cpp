@@ -14,6 +14,14 @@ QCoro::Task<bool> ConfirmPrompt::confirm(QString question) {
   co_return accepted;
 }
 
+void ConfirmPrompt::accept() {
+  runViewCall(onFailure_, QStringLiteral("ConfirmPrompt.accept"), [this] { answer(true); });
+}
+
+void ConfirmPrompt::reject() {
+  runViewCall(onFailure_, QStringLiteral("ConfirmPrompt.reject"), [this] { answer(false); });
+}
+
 void ConfirmPrompt::answer(bool accepted) {
   if (!open()) return;
   question_.clear();

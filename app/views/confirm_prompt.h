@@ -1,5 +1,6 @@
 // The window's answer to a flow's question: the open question for a
-// ConfirmDialog to show, and the user's choice back to the flow.
+// ConfirmDialog to show, and the user's choice back to the flow. A failure
+// while answering goes to the owner's handler, never into the dialog.
 #pragma once
 
 #include <QObject>
@@ -7,6 +8,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "app/views/question_prompt.h"
+#include "app/views/view_call.h"
 
 namespace lumaro::app::views {
 
@@ -24,11 +26,13 @@ class ConfirmPrompt : public QObject, public QuestionPrompt {
   QString question() const { return question_; }
   bool open() const { return !question_.isEmpty(); }
 
+  void setFailureHandler(ViewFailureHandler onFailure) { onFailure_ = std::move(onFailure); }
+
   QCoro::Task<bool> confirm(QString question) override;
   void withdraw() override { answer(false); }
 
-  Q_INVOKABLE void accept() { answer(true); }
-  Q_INVOKABLE void reject() { answer(false); }
+  Q_INVOKABLE void accept();
+  Q_INVOKABLE void reject();
 
  signals:
   void questionChanged();
@@ -38,6 +42,7 @@ class ConfirmPrompt : public QObject, public QuestionPrompt {
   void answer(bool accepted);
 
   QString question_;
+  ViewFailureHandler onFailure_;
 };
 
 }  // namespace lumaro::app::views

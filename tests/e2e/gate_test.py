@@ -1,12 +1,13 @@
 """The real program against the real service under Xvfb, driven as a person
 would through its accessibility tree: a wrong password, signing in, the Hub,
 entering a store, another operator's change, the phone layout, leaving from
-the desktop frame and from the phone layout.
+the desktop frame and from the phone layout, and SIGTERM with a store open.
 
 Usage (inside a11y/a11y-session.sh): gate_test.py LUMARO SERVICE SCREENSHOT_DIR
 """
 import json
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -214,7 +215,19 @@ def main():
         app = ui.find_app('Lumaro', timeout=30)
         ui.find(app, name='My Account', showing=True, timeout=30)
         print(f'process start to the Hub with the saved session: {time.monotonic() - started:.2f} s')
-        close(program, ui.focus_x_window('Lumaro'))
+
+        # SIGTERM with a store open and nothing unsaved ends the program as closing its window does.
+        ui.focus_x_window('Lumaro')
+        show_milano(app)
+        ui.xclick(ui.find(app, name=f'Apri {STORE}', showing=True, timeout=20))
+        ui.find(app, role='push button', name='Torna al hub', showing=True, timeout=30)
+        time.sleep(0.5)
+        program.send_signal(signal.SIGTERM)
+        try:
+            code = program.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            raise AssertionError('the program did not end on SIGTERM with a saved store open')
+        assert code == 0, f'the program ended on SIGTERM with {code}'
     finally:
         if program.poll() is None:
             program.kill()
@@ -222,7 +235,7 @@ def main():
         service.terminate()
         service.wait(timeout=10)
         keyring.terminate()
-    print('ok: sign-in, Hub, store, notice, phone layout, leaving in both layouts, restored session')
+    print('ok: sign-in, Hub, store, notice, phone layout, leaving in both layouts, restored session, SIGTERM')
 
 
 if __name__ == '__main__':

@@ -4,19 +4,19 @@
 // layouts.
 #include "app/store/store_frame_controller.h"
 
-#include <QNetworkAccessManager>
-#include <QSettings>
 #include <QSignalSpy>
-#include <QTemporaryDir>
+#include <boost/json/array.hpp>
 #include <gtest/gtest.h>
 
 #include "app/service/store_api.h"
 #include "app/store/store_session_controller.h"
 #include "app/store/store_view_failure.h"
+#include "app/store/window_close_guard.h"
 #include "app/views/window_layout.h"
+#include "signed_in_program.h"
+#include "store_views_window.h"
 #include "support/await_task.h"
 #include "support/running_service.h"
-#include "support/service_client.h"
 #include "support/wait_until.h"
 
 namespace lumaro::app::store {
@@ -25,52 +25,46 @@ namespace {
 using testing::awaitTask;
 using testing::waitUntil;
 
-constexpr char SHARED_STORE[] = "Marelo Market Milano";
+using Program = testing_support::SignedInProgram;
+using testing_support::SHARED_STORE;
+using testing_support::STORE_SESSION;
 
-struct Program {
-  QNetworkAccessManager network;
-  testing::ServiceClient client;
-  app::service::AppLog log;
-  QTemporaryDir dir;
-  QSettings qsettings{dir.filePath("settings.ini"), QSettings::IniFormat};
-  app::service::QSettingsLocalSettings settings{qsettings};
-  app::service::AccountState account{client.api, settings, log, "/"};
-  app::service::OwnedTasks lasting{log};
-  StoreSessionController sessions;
+// Throws once, from the first emission of `signal`, as a faulty listener would.
+template <class Sender, class Signal, class Failure>
+void failOnce(Sender* sender, Signal signal, Failure failure) {
+  auto armed = std::make_shared<bool>(true);
+  QObject::connect(sender, signal, sender, [armed, failure] {
+    if (!*armed) return;
+    *armed = false;
+    throw failure;
+  });
+}
 
-  Program(const QUrl& base, bool reducedMotion, double windowWidth = 1280)
-      : client(network, base), sessions({client.api, network, account, log, lasting}, reducedMotion) {
-    sessions.setWindowWidth(windowWidth);
-    awaitTask(account.signIn(testing::DEMO_OWNER, testing::DEMO_PASSWORD));
-    if (!account.isAuthenticated()) throw std::runtime_error("sign-in failed");
+// The open store's session as the window shows it in the desktop layout.
+constexpr char DESKTOP_FRAME[] =
+    "Repeater {\n"
+    "  model: window.sessions.provider !== null ? 1 : 0\n"
+    "  delegate: StoreFrame { width: window.width; height: window.height; sessions: window.sessions;"
+    " account: window.account }\n"
+    "}";
+
+// The store's views alone, with one more of the shared confirmation dialogs
+// inside them, and an item of the screen around them: `brokenInside` takes
+// the dialog's prompt away, `brokenOutside` breaks the item's binding.
+constexpr char SESSION_WITH_DIALOG[] =
+    "StoreSession {\n"
+    "  anchors.fill: parent; reducedMotion: true\n"
+    "  provider: window.sessions.provider; sessions: window.sessions; account: window.account\n"
+    "  ConfirmDialog { prompt: window.brokenInside ? null : window.sessions.prompt }\n"
+    "}\n"
+    "Item { visible: window.brokenOutside ? window.missing.open : true }";
+
+StoreFrameController* frameControllerIn(const testing_support::StoreViewsWindow& view) {
+  for (auto* item : view.items()) {
+    if (auto* controller = item->findChild<StoreFrameController*>(QString(), Qt::FindDirectChildrenOnly)) return controller;
   }
-  QString storeId() const {
-    for (const auto& store : account.stores()) {
-      if (store.name == SHARED_STORE) return QString::fromStdString(store.id);
-    }
-    throw std::runtime_error("the shared demo store is missing");
-  }
-  StoreDataProvider* enter() {
-    account.enterStore(storeId());
-    if (!waitUntil([this] { return sessions.provider() && sessions.provider()->bootState() == StoreStates::BootState::Ready; })) {
-      throw std::runtime_error("the store did not load");
-    }
-    return sessions.provider();
-  }
-  bool storeOpen() const { return account.storeSessionId().has_value(); }
-  bool logged(const QString& text) const {
-    return std::any_of(log.entries().begin(), log.entries().end(),
-                       [&](const app::service::AppLogEntry& entry) { return entry.msg == text; });
-  }
-  // The first product's department and id.
-  std::pair<std::string, std::string> firstProduct() const {
-    const auto& snapshot = *sessions.provider()->snapshot();
-    for (const auto& [repartoId, products] : snapshot.productsByReparto->entries()) {
-      if (!products->empty()) return {repartoId, products->front()->id};
-    }
-    throw std::runtime_error("the store has no products");
-  }
-};
+  return nullptr;
+}
 
 TEST(StoreFrameTest, TheFailedSaveQuestionHasItsExactText) {
   EXPECT_EQ(LeaveStoreFlow::failedSaveQuestion("Rete non raggiungibile"),
@@ -206,6 +200,53 @@ TEST_F(StoreSessionTest, AScriptErrorInTheStoresViewsIsTheStoresFailure) {
   EXPECT_TRUE(program.logged("Uscita forzata: modifiche non salvate scartate"));
 }
 
+TEST_F(StoreSessionTest, AScriptErrorOfASharedComponentInsideTheStoreIsTheStoresFailure) {
+  Program program(service->apiBase(), true);
+  program.enter();
+  testing_support::StoreViewsWindow view(SESSION_WITH_DIALOG, program.sessions, program.account,
+                                         "property bool brokenInside: false\n  property bool brokenOutside: false");
+  ASSERT_EQ(program.sessions.viewFailure(), "");
+
+  // The screen around the store's views is none of the store's business.
+  view.window()->setProperty("brokenOutside", true);
+  testing::spinFor(std::chrono::milliseconds(50));
+  EXPECT_EQ(program.sessions.viewFailure(), "");
+
+  view.window()->setProperty("brokenInside", true);
+  ASSERT_TRUE(waitUntil([&] { return program.sessions.viewFailure() != ""; }));
+  EXPECT_TRUE(program.sessions.viewFailure().startsWith("TypeError: Cannot read property")) << program.sessions.viewFailure().toStdString();
+  EXPECT_TRUE(std::any_of(program.log.entries().begin(), program.log.entries().end(), [](const auto& entry) {
+    return entry.msg.contains("/Lumaro/Views/ConfirmDialog.qml") && entry.level == app::service::LogLevel::error;
+  }));
+  EXPECT_NE(view.showing("Errore nel negozio"), nullptr);
+}
+
+TEST(StoreViewCallTest, AFailureThrownUnderACallOfTheStoresViewsReachesTheErrorCard) {
+  testing::RunningService service;
+  Program program(service.apiBase(), true);
+  auto* provider = program.enter();
+  testing_support::StoreViewsWindow view(STORE_SESSION, program.sessions, program.account);
+  auto* prompt = program.sessions.prompt();
+  service.stop();
+  const auto [repartoId, productId] = program.firstProduct();
+  provider->updateProductPrice(repartoId, productId, "2,34 €");
+  program.account.requestExit();
+  ASSERT_TRUE(waitUntil([&] { return prompt->open(); }));
+
+  // "Annulla" in the store's dialog calls the prompt, and a listener of its answer fails.
+  failOnce(prompt, &app::views::ConfirmPrompt::answered, std::runtime_error("Risposta non registrata"));
+  QQuickItem* annulla = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (annulla = view.showing("Annulla")) != nullptr; }));
+  view.click(annulla);
+  ASSERT_TRUE(waitUntil([&] { return program.sessions.viewFailure() != ""; }));
+  EXPECT_EQ(program.sessions.viewFailure(), "Risposta non registrata");
+  EXPECT_TRUE(program.logged("Store crash: Risposta non registrata"));
+  EXPECT_NE(view.showing("Errore nel negozio"), nullptr);
+  // The answer itself was given: the user stays in the store.
+  EXPECT_TRUE(waitUntil([&] { return program.sessions.leaveFlow()->stage() == LeaveStoreFlow::Stage::Idle; }));
+  EXPECT_TRUE(program.storeOpen());
+}
+
 TEST(StoreViewFailureTest, TheLogLinesAndTheCardsText) {
   EXPECT_EQ(viewFailureLogLines("TypeError: x", ""), QStringList{"Store crash: TypeError: x"});
   const QString longWhere(500, QLatin1Char('w'));
@@ -322,6 +363,212 @@ TEST_P(LeaveStoreLayoutTest, LeavingTheStoreWhileTheQuestionIsOpenWithdrawsIt) {
 INSTANTIATE_TEST_SUITE_P(Layouts, LeaveStoreLayoutTest,
                          ::testing::Values(LayoutCase{"desktop_frame", 1280, true}, LayoutCase{"phone", 700, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StoreConflictLeaveTest, LeavingWhenTheLastSaveMeetsAConflictKeepsTheStoreAndSendsNoStaleSave) {
+  testing::RunningService service;
+  Program owner(service.apiBase(), /*reducedMotion=*/true);
+  Program member(service.apiBase(), /*reducedMotion=*/true, 1280, testing::DEMO_MEMBER);
+  auto* provider = owner.enter();
+  testing_support::StoreViewsWindow view(STORE_SESSION, owner.sessions, owner.account);
+  auto* prompt = owner.sessions.prompt();
+  const auto [repartoId, productId] = owner.firstProduct();
+
+  // An edit not yet saved, and meanwhile another operator reprices the same product.
+  provider->updateProductPrice(repartoId, productId, "9,99 €");
+  const auto before = awaitTask(app::service::apiLoadStore(member.client.api, owner.storeId()));
+  boost::json::array ops{{{"op", "patchProduct"}, {"productId", productId}, {"patch", {{"price", "0,55 €"}}}}};
+  awaitTask(app::service::apiStoreOps(member.client.api, owner.storeId(), ops, before.snapshotRevision));
+
+  // "Torna al hub": the save is refused, and leaving asks instead of leaving.
+  owner.account.requestExit();
+  ASSERT_TRUE(waitUntil([&] { return prompt->open(); }));
+  EXPECT_TRUE(prompt->question().startsWith("Salvataggio non riuscito.\n\nSalvataggio negozio non riuscito: "))
+      << prompt->question().toStdString();
+  EXPECT_TRUE(provider->hasConflict());
+  EXPECT_TRUE(owner.storeOpen());
+
+  // "Annulla": the store stays, with the conflict dialog to decide.
+  prompt->reject();
+  ASSERT_TRUE(waitUntil([&] { return owner.sessions.leaveFlow()->stage() == LeaveStoreFlow::Stage::Idle; }));
+  EXPECT_TRUE(owner.storeOpen());
+  EXPECT_NE(view.showing("Il negozio è cambiato"), nullptr);
+  EXPECT_NE(view.showing(provider->reapplyButtonText()), nullptr);
+
+  // Closing the window asks the same; "OK" closes it without saving.
+  WindowCloseGuard guard(*view.window(), owner.sessions);
+  EXPECT_FALSE(view.window()->close());
+  ASSERT_TRUE(waitUntil([&] { return prompt->open(); }));
+  prompt->accept();
+  ASSERT_TRUE(waitUntil([&] { return !view.window()->isVisible(); }));
+
+  // The store's end sends no stale save: the other operator's price stays.
+  QPointer<StoreDataProvider> ending = provider;
+  awaitTask(owner.account.exitStore());
+  ASSERT_TRUE(waitUntil([&] { return ending.isNull(); }));
+  testing::spinFor(std::chrono::milliseconds(300));
+  EXPECT_FALSE(std::any_of(owner.log.entries().begin(), owner.log.entries().end(),
+                           [](const app::service::AppLogEntry& e) { return e.msg.startsWith("Salvataggio in chiusura"); }));
+  EXPECT_EQ(owner.savedPrice(repartoId, productId), "0,55 €");
+}
+
+// ---- a failure on the way out -------------------------------------------------------------
+
+enum class LeavePath { goodSave, failedSaveThenOk, errorCard };
+enum class Fault { unexpectedSaveFailure, markingClosing, closingTheSession };
+
+struct LeaveFailureCase {
+  const char* name;
+  LeavePath path;
+  Fault fault;
+};
+
+class LeaveFailureTest : public ::testing::TestWithParam<LeaveFailureCase> {};
+
+TEST_P(LeaveFailureTest, TheFrameComesBackOpenAndTheFlowIdle) {
+  const auto& c = GetParam();
+  testing::RunningService service;
+  Program program(service.apiBase(), /*reducedMotion=*/true);
+  auto* provider = program.enter();
+  QPointer<LeaveStoreFlow> flow = program.sessions.leaveFlow();
+  StoreFrameController frame;
+  frame.setReducedMotion(true);
+  frame.setProvider(provider);
+  frame.setLeaveFlow(flow);
+  auto* prompt = program.sessions.prompt();
+  const auto [repartoId, productId] = program.firstProduct();
+
+  if (c.path == LeavePath::failedSaveThenOk) service.stop();
+  provider->updateProductPrice(repartoId, productId, "3,21 €");
+  switch (c.fault) {
+    case Fault::unexpectedSaveFailure:
+      failOnce(provider, &StoreDataProvider::saveStatusChanged, 42);  // not even a std::exception
+      break;
+    case Fault::markingClosing:
+      failOnce(&program.account, &app::service::AccountState::storeClosingChanged, std::runtime_error("guasto"));
+      break;
+    case Fault::closingTheSession:
+      failOnce(&program.account, &app::service::AccountState::storeSessionChanged, std::runtime_error("guasto"));
+      break;
+  }
+
+  switch (c.path) {
+    case LeavePath::goodSave:
+      program.account.requestExit();
+      break;
+    case LeavePath::failedSaveThenOk:
+      program.account.requestExit();
+      ASSERT_TRUE(waitUntil([&] { return prompt->open(); }));
+      prompt->accept();
+      break;
+    case LeavePath::errorCard:
+      flow->startLeavingDiscarding();
+      break;
+  }
+  if (c.fault == Fault::unexpectedSaveFailure) {
+    // A save that fails in an unknown way is a failed save: the question, then "Annulla".
+    ASSERT_TRUE(waitUntil([&] { return prompt->open(); }));
+    EXPECT_EQ(prompt->question(), LeaveStoreFlow::failedSaveQuestion(""));
+    prompt->reject();
+  } else {
+    EXPECT_TRUE(waitUntil([&] { return program.logged("Uscita dal negozio non riuscita: guasto"); }));
+  }
+
+  ASSERT_TRUE(waitUntil([&] { return flow.isNull() || flow->stage() == LeaveStoreFlow::Stage::Idle; }));
+  EXPECT_EQ(frame.state(), StoreFrameController::State::Open);
+  EXPECT_TRUE(frame.frameReady());
+  EXPECT_FALSE(program.account.isStoreClosing());
+  if (c.fault == Fault::closingTheSession) {
+    EXPECT_FALSE(program.storeOpen());  // it failed after the store had closed
+    return;
+  }
+
+  // Still in the store, which can be left again.
+  ASSERT_TRUE(program.storeOpen());
+  EXPECT_TRUE(provider->showWorkspace());
+  if (c.path == LeavePath::failedSaveThenOk) service.restart();
+  program.account.requestExit();
+  EXPECT_TRUE(waitUntil([&] { return !program.storeOpen(); }));
+  EXPECT_FALSE(prompt->open());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, LeaveFailureTest,
+    ::testing::Values(LeaveFailureCase{"save_fails_unexpectedly", LeavePath::goodSave, Fault::unexpectedSaveFailure},
+                      LeaveFailureCase{"departure_fails_after_a_good_save", LeavePath::goodSave, Fault::markingClosing},
+                      LeaveFailureCase{"leaving_fails_after_a_good_save", LeavePath::goodSave, Fault::closingTheSession},
+                      LeaveFailureCase{"departure_fails_after_ok", LeavePath::failedSaveThenOk, Fault::markingClosing},
+                      LeaveFailureCase{"departure_fails_from_the_error_card", LeavePath::errorCard, Fault::markingClosing}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the workspace on screen while leaving and across layouts -----------------------------
+
+TEST_F(StoreSessionTest, WhileTheFrameFadesOutTheWorkspaceStaysDrawn) {
+  Program program(service->apiBase(), /*reducedMotion=*/false);
+  auto* provider = program.enter();
+  testing_support::StoreViewsWindow view(DESKTOP_FRAME, program.sessions, program.account);
+  auto* frame = frameControllerIn(view);
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return provider->showWorkspace(); }));
+  ASSERT_NE(view.showing("Torna al hub"), nullptr);
+
+  program.account.requestExit();
+  ASSERT_TRUE(waitUntil([&] { return program.sessions.leaveFlow()->stage() == LeaveStoreFlow::Stage::Departing; }));
+  EXPECT_EQ(frame->state(), StoreFrameController::State::Exiting);
+  // Half-way through the fade the workspace is still the one drawn, not the loading card.
+  testing::spinFor(std::chrono::milliseconds(StoreFrameController::TRANSITION_MS / 2));
+  ASSERT_TRUE(program.storeOpen());
+  EXPECT_TRUE(provider->showWorkspace());
+  EXPECT_NE(view.showing("Torna al hub"), nullptr);
+  EXPECT_EQ(view.showing(provider->loadingMessage()), nullptr);
+  EXPECT_TRUE(waitUntil([&] { return !program.storeOpen(); }));
+}
+
+struct LayoutSwitchCase {
+  const char* name;
+  std::vector<double> widths;  // the window's widths after entering, in turn
+};
+
+class LayoutSwitchTest : public ::testing::TestWithParam<LayoutSwitchCase> {};
+
+TEST_P(LayoutSwitchTest, TheOpenStoreComesBackInItsFrameWithoutItsEntrance) {
+  const auto& c = GetParam();
+  testing::RunningService service;
+  Program program(service.apiBase(), /*reducedMotion=*/false, c.widths.front());
+  auto* provider = program.enter();
+  if (!program.sessions.phoneLayout()) {
+    // A store entered on the desktop makes its entrance.
+    testing_support::StoreViewsWindow entering(DESKTOP_FRAME, program.sessions, program.account);
+    auto* frame = frameControllerIn(entering);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->state(), StoreFrameController::State::Entering);
+    EXPECT_FALSE(program.sessions.storeEntered());
+    ASSERT_TRUE(waitUntil([&] { return frame->state() == StoreFrameController::State::Open; }));
+  }
+  ASSERT_TRUE(waitUntil([&] { return provider->showWorkspace(); }));
+  for (const double width : c.widths) program.sessions.setWindowWidth(width);
+  ASSERT_FALSE(program.sessions.phoneLayout());
+  EXPECT_TRUE(program.sessions.storeEntered());
+
+  testing_support::StoreViewsWindow again(DESKTOP_FRAME, program.sessions, program.account);
+  auto* frame = frameControllerIn(again);
+  ASSERT_NE(frame, nullptr);
+  QSignalSpy changes(frame, &StoreFrameController::stateChanged);
+  EXPECT_EQ(frame->state(), StoreFrameController::State::Open);
+  auto* frameItem = qobject_cast<QQuickItem*>(frame->parent());
+  ASSERT_NE(frameItem, nullptr);
+  EXPECT_EQ(frameItem->opacity(), 1.0);
+  EXPECT_EQ(frameItem->scale(), 1.0);
+  EXPECT_TRUE(provider->showWorkspace());
+  testing::spinFor(std::chrono::milliseconds(StoreFrameController::SAFETY_MS + 100));
+  EXPECT_EQ(changes.size(), 0);
+  EXPECT_NE(again.showing("Torna al hub"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, LayoutSwitchTest,
+    ::testing::Values(LayoutSwitchCase{"entered_on_the_phone_then_widened", {700, 1280}},
+                      LayoutSwitchCase{"entered_on_the_desktop_narrowed_and_widened", {1280, 767, 768}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace lumaro::app::store

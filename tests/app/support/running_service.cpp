@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <algorithm>
+#include <csignal>
 #include <stdexcept>
 
 namespace lumaro::testing {
@@ -47,8 +48,21 @@ void RunningService::restart() {
   start(address_);
 }
 
+void RunningService::pause() {
+  if (process_.state() != QProcess::Running || paused_) return;
+  ::kill(static_cast<pid_t>(process_.processId()), SIGSTOP);
+  paused_ = true;
+}
+
+void RunningService::resume() {
+  if (!paused_) return;
+  ::kill(static_cast<pid_t>(process_.processId()), SIGCONT);
+  paused_ = false;
+}
+
 void RunningService::stop() {
   if (process_.state() == QProcess::NotRunning) return;
+  resume();  // a frozen process cannot end
   process_.terminate();  // SIGTERM: the service closes its listener and ends
   if (!process_.waitForFinished(10000)) {
     process_.kill();

@@ -30,6 +30,10 @@ class RunningService {
   void stop();
   // Starts it again on the same address with the same data.
   void restart();
+  // Freezes it (SIGSTOP): connections are accepted and never answered.
+  void pause();
+  // Lets a frozen service go on (SIGCONT).
+  void resume();
 
   // "HOST:PORT" as the service announced it.
   const QString& address() const { return address_; }
@@ -44,6 +48,7 @@ class RunningService {
   QTemporaryDir dataDir_;
   QProcess process_;
   QString address_;
+  bool paused_ = false;
 };
 
 }  // namespace lumaro::testing
