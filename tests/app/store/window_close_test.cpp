@@ -36,7 +36,7 @@ struct GuardedWindow {
   explicit GuardedWindow(StoreSessionController& sessions) : guard(window, sessions) {
     QObject::connect(&terminations, &host::TerminationRequests::requested, &window, &QWindow::close);
     QObject::connect(&window, &QWindow::visibleChanged, &window, [this, &sessions](bool visible) {
-      if (!visible) unsavedWhenClosed = sessions.leaveFlow() && sessions.leaveFlow()->hasUnsavedEdits();
+      if (!visible) unsavedWhenClosed = sessions.provider() && sessions.provider()->hasUnsavedEdits();
     });
     window.resize(1280, 800);
     window.show();
@@ -101,7 +101,7 @@ TEST_P(WindowCloseTest, AFailedSaveAsksAnnullaKeepsTheWindowAndOkClosesIt) {
   testing::spinFor(std::chrono::milliseconds(100));
   EXPECT_FALSE(guarded.closed());
   EXPECT_TRUE(program.storeOpen());
-  EXPECT_TRUE(program.sessions.leaveFlow()->hasUnsavedEdits());
+  EXPECT_TRUE(program.sessions.provider()->hasUnsavedEdits());
 
   // "OK": the window closes without saving.
   GetParam().request(guarded);
