@@ -1,8 +1,9 @@
 #include "server/event_hub.h"
 
+#include "core/store/json_text_writer.h"
+
 #include <algorithm>
 #include <boost/json/object.hpp>
-#include <boost/json/serialize.hpp>
 #include <boost/json/value.hpp>
 
 namespace lumaro::server {
@@ -28,7 +29,7 @@ std::string formatStoreRevisionEvent(const StoreRevisionEvent& event) {
                               {"productIds", stringArray(event.productIds)},
                               {"kinds", stringArray(event.kinds)}};
   if (!event.actorClientId.empty()) data["actorClientId"] = event.actorClientId;
-  return "event: store_revision\ndata: " + boost::json::serialize(data) + "\n\n";
+  return "event: store_revision\ndata: " + store::jsonText(data) + "\n\n";
 }
 
 void EventHub::subscribe(const std::string& storeId, std::shared_ptr<StreamSink> sink) {

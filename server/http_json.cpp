@@ -48,13 +48,7 @@ HttpReply rawJson(http::status status, std::string body) {
   return reply;
 }
 
-HttpReply jsonReply(http::status status, const json::value& body) {
-  std::string text;
-  store::JsonTextWriter writer(text);
-  writer.value(body);
-  writer.finish();
-  return rawJson(status, std::move(text));
-}
+HttpReply jsonReply(http::status status, const json::value& body) { return rawJson(status, store::jsonText(body)); }
 
 HttpReply errorReply(http::status status, std::string_view message) {
   return jsonReply(status, {{"error", message}});

@@ -2,7 +2,7 @@
 
 #include <boost/json/array.hpp>
 #include <boost/json/parse.hpp>
-#include <boost/json/serialize.hpp>
+#include "core/store/json_text_writer.h"
 
 namespace lumaro::server {
 namespace json = boost::json;
@@ -33,7 +33,7 @@ std::string itemsText(const std::vector<PushedPrice>& items) {
   for (const auto& item : items) {
     array.push_back(json::object{{"productId", item.productId}, {"ean", item.ean}, {"newCents", item.newCents}});
   }
-  return json::serialize(array);
+  return store::jsonText(array);
 }
 
 std::vector<PushedPrice> readItems(const std::string& text) {

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <boost/json/serialize.hpp>
+#include "core/store/json_text_writer.h"
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -57,7 +57,7 @@ boost::json::value readJsonInput(std::string_view path, std::string_view invalid
   throw ToolError(std::string(invalidMessage));
 }
 
-void printJson(const boost::json::value& value) { std::cout << boost::json::serialize(value) << '\n'; }
+void printJson(const boost::json::value& value) { std::cout << store::jsonText(value) << '\n'; }
 
 void expectArgumentCount(Arguments args, std::size_t count, std::string_view usage) {
   if (args.size() != count) throw ToolError("usage: lumaro-tool " + std::string(usage));

@@ -8,6 +8,7 @@ Item {
     id: header
 
     required property HubScreen hub
+    property bool settingsAvailable: false
     signal openSettingsRequested(string tab)
 
     height: 40
@@ -40,6 +41,7 @@ Item {
             bottomPadding: 3
             font.pixelSize: 12
             hoverEnabled: true
+            enabled: header.settingsAvailable
             Accessible.name: "Apri novità app"
             Accessible.ignored: !header.hub.interactive
             contentItem: Label {
@@ -63,6 +65,7 @@ Item {
         height: 40
         padding: 2
         hoverEnabled: true
+        enabled: header.settingsAvailable
         Accessible.name: "My Account"
         Accessible.role: Accessible.Button
         Accessible.ignored: !header.hub.interactive

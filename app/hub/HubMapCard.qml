@@ -11,12 +11,47 @@ Item {
 
     required property HubMap map
     property bool hidden: false
+    property bool settingsAvailable: false
 
     visible: map.cardOpen
 
+    // Space a row needs besides its texts: the button's padding, and the gear.
+    readonly property real rowExtra: 32 + (settingsAvailable ? 44 + 6 : 0)
+
+    component AddressText: Label {
+        color: Theme.hubLight
+        font.pixelSize: 15
+        font.weight: Font.Medium
+        Accessible.ignored: true  // the button carries the name
+    }
+    component CityText: Label {
+        color: Theme.hubLight
+        opacity: 0.65
+        font.pixelSize: 12
+        Accessible.ignored: true
+    }
+
+    // The rows' texts on one line each, never shown: the card grows to the
+    // widest before its texts wrap.
+    Column {
+        id: natural
+        visible: false
+        Repeater {
+            model: cardLayer.map.cardStores
+            delegate: Column {
+                id: naturalRow
+                required property string addressLine
+                required property string cityLine
+                AddressText { text: naturalRow.addressLine }
+                CityText { text: naturalRow.cityLine }
+            }
+        }
+    }
+
     Rectangle {
         id: panel
-        width: Math.max(cardLayer.map.cardMinWidth, Math.min(cardLayer.map.cardMaxWidth, rows.implicitWidth + 16))
+        width: Math.max(cardLayer.map.cardMinWidth,
+                        Math.min(cardLayer.map.cardMaxWidth, natural.implicitWidth + cardLayer.rowExtra + 16))
         height: rows.implicitHeight + 16
         // The map places it by its size.
         readonly property size laidOut: Qt.size(width, height)
@@ -53,8 +88,7 @@ Item {
 
                     AbstractButton {
                         id: address
-                        width: storeRow.width - settings.width - storeRow.spacing
-                        implicitWidth: Math.min(cardLayer.map.cardMaxWidth - 66, contentItem.implicitWidth + leftPadding + rightPadding)
+                        width: storeRow.width - (settings.visible ? settings.width + storeRow.spacing : 0)
                         enabled: storeRow.enterable
                         hoverEnabled: true
                         leftPadding: 16
@@ -71,24 +105,16 @@ Item {
                         }
                         contentItem: Column {
                             spacing: 2
-                            Label {
+                            AddressText {
                                 width: address.availableWidth
                                 text: storeRow.addressLine
-                                wrapMode: Text.WrapAnywhere
-                                color: Theme.hubLight
-                                font.pixelSize: 15
-                                font.weight: Font.Medium
-                                Accessible.ignored: true  // the button carries the name
+                                wrapMode: Text.Wrap
                             }
-                            Label {
+                            CityText {
                                 width: address.availableWidth
                                 visible: text !== ""
                                 text: storeRow.cityLine
-                                wrapMode: Text.WrapAnywhere
-                                color: Theme.hubLight
-                                opacity: 0.65
-                                font.pixelSize: 12
-                                Accessible.ignored: true
+                                wrapMode: Text.Wrap
                             }
                         }
                         onClicked: cardLayer.map.chooseStore(storeRow.storeId)
@@ -96,6 +122,7 @@ Item {
 
                     AbstractButton {
                         id: settings
+                        visible: cardLayer.settingsAvailable
                         width: 44
                         height: address.height
                         hoverEnabled: true

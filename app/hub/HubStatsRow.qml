@@ -49,7 +49,6 @@ ColumnLayout {
             }
             Label {
                 Layout.fillWidth: true
-                visible: !statRow.compact
                 text: statRow.subCaption
                 elide: Text.ElideRight
                 color: Theme.hubFaintInk

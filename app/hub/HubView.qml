@@ -18,6 +18,9 @@ Item {
     signal openSettingsRequested(string tab)
     // The gear of a store in the map's card.
     signal editStoreRequested(string storeId)
+    // Whether something answers the two requests above: until then the pill,
+    // the picture and the gears are not offered.
+    property bool settingsAvailable: false
 
     readonly property alias hub: screen
 
@@ -68,6 +71,7 @@ Item {
     HubHeader {
         anchors { top: parent.top; left: parent.left; right: parent.right; topMargin: 16; leftMargin: 24; rightMargin: 24 }
         hub: root.hub
+        settingsAvailable: root.settingsAvailable
         onOpenSettingsRequested: tab => root.openSettingsRequested(tab)
     }
 
@@ -101,5 +105,6 @@ Item {
         anchors.fill: parent
         map: hubMap
         hidden: !root.hub.interactive
+        settingsAvailable: root.settingsAvailable
     }
 }

@@ -5,12 +5,12 @@
 #include <QString>
 #include <QUrl>
 #include <boost/json/object.hpp>
-#include <boost/json/serialize.hpp>
 #include <boost/json/value.hpp>
 #include <optional>
 #include <string>
 
 #include "app/service/api_client.h"
+#include "core/store/json_text_writer.h"
 #include "app/service/text_conversion.h"
 
 namespace lumaro::app::service::detail {
@@ -22,7 +22,7 @@ inline QString segment(const QString& id) { return QString::fromLatin1(QUrl::toP
 inline ApiRequest jsonRequest(QByteArray method, const boost::json::object& body) {
   ApiRequest request;
   request.method = std::move(method);
-  request.body = QByteArray::fromStdString(boost::json::serialize(body));
+  request.body = QByteArray::fromStdString(lumaro::store::jsonText(body));
   return request;
 }
 

@@ -202,4 +202,12 @@ void JsonTextWriter::appendEscaped(std::string_view text) {
   out_ += '"';
 }
 
+std::string jsonText(const boost::json::value& value) {
+  std::string text;
+  JsonTextWriter writer(text);
+  writer.value(value);
+  writer.finish();
+  return text;
+}
+
 }  // namespace lumaro::store

@@ -44,4 +44,9 @@ class JsonTextWriter {
   bool needComma_ = false;
 };
 
+// The compact text of a JSON tree, numbers as this writer writes them (the
+// shortest decimal that reads back, -0 as 0): every JSON the programs write
+// goes through here, so that one number is always written one way.
+std::string jsonText(const boost::json::value& value);
+
 }  // namespace lumaro::store

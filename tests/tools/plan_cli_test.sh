@@ -43,6 +43,10 @@ check normalize-stdin '{"planWidth":0,"doors":null}' 0 \
   '{"version":1,"planSource":"legacy-seed","planWidth":960,"planHeight":640,"gondolas":[],"doors":[]}' \
   '' plan normalize -
 check normalize-invalid-json '' 1 '' 'JSON non valido' plan normalize "$work/broken.json"
+# Numbers as every JSON of the program is written: shortest decimal, -0 as 0.
+check normalize-numbers '{"planWidth":960.5,"planHeight":640.25,"gondolas":[{"id":"a","cx":0.1,"cy":-0.0,"width":120,"rotation":0}]}' 0 \
+  '{"version":1,"planSource":"legacy-seed","planWidth":960.5,"planHeight":640.25,"gondolas":[{"id":"a","cx":0.1,"cy":0,"width":120,"rotation":0}],"doors":[]}' \
+  '' plan normalize -
 check check-wrapped-plan '' 0 "{\"ok\":true,\"plan\":$imported}" '' plan check "$work/wrapped.json"
 check check-missing-elevation '' 0 '{"ok":false,"error":"gondolas[1].elevation non valido"}' '' \
   plan check "$work/no-elevation.json"
@@ -61,7 +65,7 @@ check sample '' 0 '*' '' plan sample
 sample=$("$tool" plan sample)
 gondolas=$(grep -o '"type":"gondola"' <<<"$sample" | wc -l)
 if [[ $gondolas != 31 ]] || [[ $sample != '{"version":1,"planSource":"figma-export@1","planWidth":960,"planHeight":640,"gondolas":[{"id":"marelo-1-3",'* ]] ||
-  [[ $sample != *'"doors":[{"id":"marelo-door-entrada","wall":"s","offset":4.0371806167'*'}]}' ]]; then
+  [[ $sample != *'"doors":[{"id":"marelo-door-entrada","wall":"s","offset":403.71806167'*'}]}' ]]; then
   printf 'FAIL sample-content\n  %s\n' "$sample"
   failures=$((failures + 1))
 fi

@@ -103,11 +103,19 @@ TEST_F(HubViewTest, ShowsNothingWithoutAUser) {
 
 // ---- header ------------------------------------------------------------------------------------
 
-TEST_F(HubViewTest, TheVersionPillAndThePictureAskForTheirSettingsTabs) {
+TEST_F(HubViewTest, TheVersionPillAndThePictureAskForTheirSettingsTabsOnceSomethingAnswers) {
   show();
   QSignalSpy requests(hub(), SIGNAL(openSettingsRequested(QString)));
   auto* pill = only("Apri novità app");
   EXPECT_EQ(pill->property("text").toString(), "V 1.5.0");
+  // Nothing answers yet: shown, but not offered.
+  for (auto* control : {pill, only("My Account")}) {
+    EXPECT_FALSE(control->isEnabled());
+    harness->click(control);
+  }
+  EXPECT_EQ(requests.size(), 0);
+
+  hub()->setProperty("settingsAvailable", true);
   harness->click(pill);
   harness->click(only("My Account"));
   ASSERT_EQ(requests.size(), 2);
@@ -156,6 +164,9 @@ TEST_F(HubViewTest, ThePointerOverAClusterShowsItsCardWhoseRowsEnterOrOpenSettin
   QSignalSpy edits(hub(), SIGNAL(editStoreRequested(QString)));
   auto* cluster = only("2 negozi");
   QTest::mouseMove(harness->window(), cluster->mapToScene({20, 20}).toPoint());
+  ASSERT_TRUE(waitUntil([&] { return harness->named("Via Navigli 1").size() == 1; }));
+  EXPECT_TRUE(harness->named("Impostazioni Navigli").isEmpty());  // no settings window answers yet
+  hub()->setProperty("settingsAvailable", true);
   ASSERT_TRUE(waitUntil([&] { return harness->named("Impostazioni Navigli").size() == 1; }));
   // The inactive store's address is there but cannot be chosen.
   harness->click(only("Via Navigli 1"));
@@ -180,6 +191,8 @@ TEST_P(HubScreenshotTest, DrawsTheWholeHub) {
   show(GetParam());
   EXPECT_EQ(harness->named("Apri Roma Prati").size(), 1);
   EXPECT_EQ(harness->named("2 negozi").size(), 1);
+  // The narrow layout keeps the rows' sub-captions.
+  EXPECT_TRUE(harness->texts().contains("vs canone · 10–15€/h"));
   screenshot(QString("hub-%1x%2").arg(GetParam().width()).arg(GetParam().height()));
   map()->hoverMarker("a+b", true);
   screenshot(QString("hub-%1x%2-card").arg(GetParam().width()).arg(GetParam().height()));
@@ -188,6 +201,31 @@ TEST_P(HubScreenshotTest, DrawsTheWholeHub) {
   QWheelEvent wheel(milano, milano, {}, {0, 120}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   while (map()->zoom() < 7) QCoreApplication::sendEvent(harness->window(), &wheel);
   screenshot(QString("hub-%1x%2-provinces").arg(GetParam().width()).arg(GetParam().height()));
+}
+
+// The card grows with its widest address, up to min(360 px, 70 % of the
+// window), before a text wraps, and then wraps between words.
+TEST_P(HubScreenshotTest, TheCardGrowsBeforeItsAddressesWrap) {
+  auto near = storeAt("a", "Duomo", 45.46, 9.19);
+  near.address = "Via dell'Indipendenza 8";
+  auto far = storeAt("b", "Navigli", 45.45, 9.17);
+  far.address = "Piazza della Repubblica Italiana angolo Via Filippo Turati 12";
+  account.storeList = {near, far};
+  show(GetParam());
+  map()->hoverMarker("a+b", true);
+  ASSERT_TRUE(waitUntil([&] { return harness->named("Via dell'Indipendenza 8").size() == 1; }));
+  screenshot(QString("hub-%1x%2-long-address").arg(GetParam().width()).arg(GetParam().height()));
+
+  const auto lines = [&](const QString& text) {
+    for (auto* item : harness->allItems()) {
+      if (item->isVisible() && item->property("text").toString() == text) return item->property("lineCount").toInt();
+    }
+    return -1;
+  };
+  EXPECT_EQ(lines("Via dell'Indipendenza 8"), 1);
+  EXPECT_GT(lines(QString::fromStdString(*far.address)), 1);
+  const double widest = std::min(360.0, 0.7 * GetParam().width());
+  EXPECT_NEAR(map()->property("cardSize").toSizeF().width(), widest, 0.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, HubScreenshotTest, ::testing::Values(QSize(1280, 800), QSize(700, 800)),

@@ -274,6 +274,13 @@ TEST(JsonTextWriter, PiecesHandedOnAddUpToTheWholeText) {
   EXPECT_EQ(received, samples::CURRENT_SNAPSHOT);
 }
 
+// Every JSON the programs write (answers, requests, the tool's output) writes
+// a number one way: the shortest decimal that reads back, -0 as 0.
+TEST(JsonText, WritesEveryNumberOneWay) {
+  const auto tree = boost::json::parse(R"({"x":640.25,"y":0.1,"z":-0.0,"big":1e21,"n":[-5,3.0,1e-7]})");
+  EXPECT_EQ(jsonText(tree), R"({"x":640.25,"y":0.1,"z":0,"big":1e+21,"n":[-5,3,1e-7]})");
+}
+
 TEST(SnapshotToJson, IsTheWrittenTextAsAValue) {
   const auto snapshot = readSnapshotText(samples::LEGACY_SNAPSHOT, NOW_MS);
   ASSERT_TRUE(snapshot);
