@@ -21,6 +21,7 @@
 #include "core/store/snapshot_wire.h"
 #include "support/await_task.h"
 #include "support/running_service.h"
+#include "support/scripted_http_responder.h"
 #include "support/service_client.h"
 #include "support/wait_until.h"
 
@@ -522,6 +523,60 @@ TEST(StoreDataProviderServiceTest, AServiceRestartMidSessionLosesNothing) {
   const auto saved = awaitTask(app::service::apiLoadStore(owner.client.api, owner.storeId()));
   EXPECT_EQ(productIn(saved.snapshot, target.product.id)->price, "6,66 €");
   EXPECT_EQ(saved.snapshotRevision, store->revision());
+}
+
+// A re-apply whose save is refused again keeps the merged copy under the
+// conflict, and the next re-apply saves it: the answers come from a script, so
+// the refusal falls exactly between the re-apply's fetch and its save.
+TEST(StoreDataProviderScriptedTest, ARefusedReapplyKeepsTheMergedCopyUntilASaveIsAccepted) {
+  const auto storeAt = [](const char* revision, const char* price) {
+    return QByteArray(R"({"snapshotRevision":")") + revision +
+           R"(","snapshot":{"storeId":"s1","storeName":"Uno","plan":{"planSource":"svg-import@1","gondolas":[]},)"
+           R"("productsByReparto":{"r":[{"id":"p1","name":"MELE","ean":"1","price":"1,00 €"},)"
+           R"({"id":"p2","name":"PERE","ean":"2","price":")" + price + R"("}]}}})";
+  };
+  const testing::ScriptedAnswer refused{409, "application/json", R"({"error":"Cambiato","currentRevision":"2"})"};
+  testing::ScriptedHttpResponder responder;
+  responder.answer("GET", "/api/stores/s1", {200, "application/json", storeAt("1", "1,00 €")});
+  responder.answer("PUT", "/api/stores/s1", refused);
+
+  QNetworkAccessManager network;
+  testing::ServiceClient client(network, QUrl(responder.baseUrl().toString() + "/api"));
+  app::service::AppLog log;
+  QTemporaryDir dir;
+  QSettings qsettings(dir.filePath("settings.ini"), QSettings::IniFormat);
+  app::service::QSettingsLocalSettings settings(qsettings);
+  app::service::AccountState account(client.api, settings, log, "/");
+  app::service::OwnedTasks lasting(log);
+  StoreDataProvider::Options options;
+  options.reducedMotion = true;
+  options.saveDebounceMs = LONG_DEBOUNCE_MS;
+  StoreDataProvider store({client.api, network, account, log, lasting}, "s1", options);
+  ASSERT_TRUE(waitUntil([&] { return store.bootState() == StoreStates::BootState::Ready; }));
+
+  store.updateProductLocal("r", "p1", lumaro::store::ProductPatch{{"name", "MIE MELE"}});
+  EXPECT_THROW(awaitTask(store.flushSave()), std::exception);
+  ASSERT_TRUE(store.hasConflict());
+
+  // Meanwhile another product's price changed there; the merged save is refused once more.
+  responder.answer("GET", "/api/stores/s1", {200, "application/json", storeAt("2", "2,00 €")});
+  awaitTask(store.reapplyConflict());
+  EXPECT_TRUE(store.hasConflict());
+  EXPECT_EQ(store.saveStatus(), lumaro::store::SaveStatus::error);
+  EXPECT_EQ(productIn(*store.snapshot(), "p1")->name, "MIE MELE");
+  EXPECT_EQ(productIn(*store.snapshot(), "p2")->price, "2,00 €");
+  EXPECT_TRUE(std::any_of(log.entries().begin(), log.entries().end(), [](const app::service::AppLogEntry& entry) {
+    return entry.msg.startsWith("Riapplicazione modifiche non riuscita: ");
+  }));
+
+  responder.answer("PUT", "/api/stores/s1", {200, "application/json", storeAt("3", "2,00 €")});
+  awaitTask(store.reapplyConflict());
+  EXPECT_FALSE(store.hasConflict());
+  EXPECT_EQ(store.saveStatus(), lumaro::store::SaveStatus::saved);
+  const auto& sent = responder.requests().last();
+  EXPECT_EQ(sent.method, "PUT");
+  EXPECT_TRUE(sent.body.contains("MIE MELE"));
+  EXPECT_TRUE(sent.body.contains("2,00"));
 }
 
 // The service stopped and started again while a store is open.

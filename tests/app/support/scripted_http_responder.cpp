@@ -18,6 +18,10 @@ void ScriptedHttpResponder::answer(const QByteArray& path, ScriptedAnswer answer
   answers_.insert(path, std::move(answer));
 }
 
+void ScriptedHttpResponder::answer(const QByteArray& method, const QByteArray& path, ScriptedAnswer answer) {
+  answers_.insert(method + ' ' + path, std::move(answer));
+}
+
 QUrl ScriptedHttpResponder::baseUrl() const {
   return QUrl(QString("http://127.0.0.1:%1").arg(server_.serverPort()));
 }
@@ -43,7 +47,8 @@ void ScriptedHttpResponder::serve(QTcpSocket* socket) {
   request.body = buffer.mid(headEnd + 4, length);
   requests_.append(request);
 
-  const auto answer = answers_.value(request.path, ScriptedAnswer{404, "text/plain", "no script"});
+  const auto answer = answers_.value(request.method + ' ' + request.path,
+                                     answers_.value(request.path, ScriptedAnswer{404, "text/plain", "no script"}));
   QByteArray response = "HTTP/1.1 " + QByteArray::number(answer.status) + " Scripted\r\n";
   response += "Content-Type: " + answer.contentType + "\r\n";
   response += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";

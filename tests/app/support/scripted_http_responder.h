@@ -28,6 +28,8 @@ class ScriptedHttpResponder : public QObject {
  public:
   ScriptedHttpResponder();
   void answer(const QByteArray& path, ScriptedAnswer answer);  // path without query
+  // For one method only; before the path's answer for every method.
+  void answer(const QByteArray& method, const QByteArray& path, ScriptedAnswer answer);
   QUrl baseUrl() const;  // http://127.0.0.1:PORT
   const QList<RecordedRequest>& requests() const { return requests_; }
 
@@ -35,7 +37,7 @@ class ScriptedHttpResponder : public QObject {
   void serve(QTcpSocket* socket);
 
   QTcpServer server_;
-  QHash<QByteArray, ScriptedAnswer> answers_;
+  QHash<QByteArray, ScriptedAnswer> answers_;  // by path, or by "METHOD path"
   QList<RecordedRequest> requests_;
 };
 
