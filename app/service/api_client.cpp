@@ -6,6 +6,7 @@
 #include <qcoro/qcoronetworkreply.h>
 #include <stdexcept>
 
+#include "app/service/owned_reply.h"
 #include "core/protocol/api_error.h"
 #include "core/protocol/api_messages.h"
 #include "core/protocol/store_events.h"
@@ -88,7 +89,7 @@ QCoro::Task<QNetworkRequest> ApiClient::buildRequest(const QString& path, const 
 
 QCoro::Task<std::optional<boost::json::value>> ApiClient::apiFetch(QString path, ApiRequest request) {
   const auto networkRequest = co_await buildRequest(path, request, true);
-  std::unique_ptr<QNetworkReply> reply(
+  OwnedReply reply(
       request.body ? network_.sendCustomRequest(networkRequest, request.method, *request.body)
                    : network_.sendCustomRequest(networkRequest, request.method));
   co_await reply.get();
@@ -112,7 +113,7 @@ QCoro::Task<std::optional<boost::json::value>> ApiClient::apiFetch(QString path,
 
 QCoro::Task<ApiBlob> ApiClient::apiFetchBlob(QString path, ApiRequest request) {
   const auto networkRequest = co_await buildRequest(path, request, false);
-  std::unique_ptr<QNetworkReply> reply(
+  OwnedReply reply(
       request.body ? network_.sendCustomRequest(networkRequest, request.method, *request.body)
                    : network_.sendCustomRequest(networkRequest, request.method));
   co_await reply.get();

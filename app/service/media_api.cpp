@@ -4,6 +4,7 @@
 #include <memory>
 #include <qcoro/qcoronetworkreply.h>
 
+#include "app/service/owned_reply.h"
 #include "app/service/api_json.h"
 #include "core/protocol/store_errors.h"
 #include "core/protocol/user_error.h"
@@ -44,7 +45,7 @@ QCoro::Task<void> putToStorage(QNetworkAccessManager& network, QUrl uploadUrl, Q
   if (!isWebUrl(uploadUrl)) throw protocol::UserError(protocol::STORAGE_UPLOAD_FAILED);
   QNetworkRequest request(uploadUrl);
   request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray(JPEG));
-  std::unique_ptr<QNetworkReply> reply(network.put(request, jpeg));
+  OwnedReply reply(network.put(request, jpeg));
   co_await reply.get();
   const auto status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!status.isValid() || status.toInt() < 200 || status.toInt() > 299) {

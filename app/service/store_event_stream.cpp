@@ -5,6 +5,7 @@
 #include <memory>
 #include <qcoro/qcoronetworkreply.h>
 
+#include "app/service/owned_reply.h"
 #include "app/service/api_json.h"
 #include "app/service/logging.h"
 #include "core/protocol/api_error.h"
@@ -16,12 +17,6 @@ namespace {
 // An error answer is read only this far: its text becomes a message, and a
 // misbehaving service must not make the program hold an endless body.
 constexpr qsizetype MAX_ERROR_TEXT = qsizetype{64} * 1024;
-
-// The reply may finish inside its own abort(), which still uses it after
-// the coroutine resumed and ended: it is deleted from the event loop instead.
-struct DeleteLater {
-  void operator()(QObject* object) const { object->deleteLater(); }
-};
 
 std::optional<int> statusOf(QNetworkReply& reply) {
   const auto status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -57,7 +52,7 @@ QCoro::Task<void> openStoreEvents(ApiClient& api, QNetworkAccessManager& network
   bool receivedBody = false;
   QByteArray errorText;
 
-  std::unique_ptr<QNetworkReply, DeleteLater> reply(network.get(request));
+  OwnedReply reply(network.get(request));
   auto* rawReply = reply.get();
   // Queued: a handler that cancels runs inside the parser, which must not end
   // (with this coroutine) under its own feet.

@@ -208,7 +208,8 @@ TEST_F(ProtocolCallsTest, StoreProfilePatchSendsNullsAndOwnerOnlyMembers) {
     "storeKind":"super"})"));
   patch = {"Nuovo", QString("Via Roma 1"), QString("Torino"), 45.0, 7.5, "super", true, QString("https://cdn/l.jpg")};
   awaitTask(apiPatchStoreProfile(api, "s1", patch));
-  EXPECT_EQ(lastBody(), json::parse(R"({"name":"Nuovo","address":"Via Roma 1","city":"Torino","lat":45.0,"lng":7.5,
+  // A whole number goes out as one ("45"), as every JSON the program writes.
+  EXPECT_EQ(lastBody(), json::parse(R"({"name":"Nuovo","address":"Via Roma 1","city":"Torino","lat":45,"lng":7.5,
     "storeKind":"super","isActive":true,"storeAvatarUrl":"https://cdn/l.jpg"})"));
 }
 
