@@ -13,6 +13,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "tests/app/support/visual_items.h"
+
 namespace lumaro::testing {
 
 class QuickHarness {
@@ -58,17 +60,7 @@ class QuickHarness {
     return found;
   }
 
-  // Every item in the window's visual tree (delegates are not QObject children of the window).
-  QList<QQuickItem*> allItems() const {
-    QList<QQuickItem*> items;
-    QList<QQuickItem*> pending{window_->contentItem()};
-    while (!pending.isEmpty()) {
-      auto* item = pending.takeLast();
-      items << item;
-      pending << item->childItems();
-    }
-    return items;
-  }
+  QList<QQuickItem*> allItems() const { return visualItems(*window_); }
 
   // Whether the item tells assistive technology to pass it by.
   static bool ignored(QQuickItem* item) {

@@ -13,37 +13,29 @@
 #include "app/service/store_api.h"
 #include "app/store/store_session_controller.h"
 #include "support/await_task.h"
+#include "support/program_account.h"
 #include "support/running_service.h"
 #include "support/service_client.h"
 #include "support/wait_until.h"
 
 namespace lumaro::app::store::testing_support {
 
-inline constexpr char SHARED_STORE[] = "Marelo Market Milano";
+using lumaro::testing::SHARED_STORE;
 
-struct SignedInProgram {
+// Owned first: the account's connection is made on it.
+struct OwnNetwork {
   QNetworkAccessManager network;
-  lumaro::testing::ServiceClient client;
-  app::service::AppLog log;
-  QTemporaryDir dir;
-  QSettings qsettings{dir.filePath("settings.ini"), QSettings::IniFormat};
-  app::service::QSettingsLocalSettings settings{qsettings};
-  app::service::AccountState account{client.api, settings, log, "/"};
-  app::service::OwnedTasks lasting{log};
+};
+
+struct SignedInProgram : OwnNetwork, lumaro::testing::ProgramAccount {
   StoreSessionController sessions;
 
   SignedInProgram(const QUrl& base, bool reducedMotion, double windowWidth = 1280,
                   const char* username = lumaro::testing::DEMO_OWNER)
-      : client(network, base), sessions({client.api, network, account, log, lasting}, reducedMotion) {
+      : ProgramAccount(network, base), sessions({client.api, network, account, log, lasting}, reducedMotion) {
     sessions.setWindowWidth(windowWidth);
     lumaro::testing::awaitTask(account.signIn(username, lumaro::testing::DEMO_PASSWORD));
     if (!account.isAuthenticated()) throw std::runtime_error("sign-in failed");
-  }
-  QString storeId() const {
-    for (const auto& store : account.stores()) {
-      if (store.name == SHARED_STORE) return QString::fromStdString(store.id);
-    }
-    throw std::runtime_error("the shared demo store is missing");
   }
   StoreDataProvider* enter() {
     account.enterStore(storeId());
@@ -55,10 +47,6 @@ struct SignedInProgram {
     return sessions.provider();
   }
   bool storeOpen() const { return account.storeSessionId().has_value(); }
-  bool logged(const QString& text) const {
-    return std::any_of(log.entries().begin(), log.entries().end(),
-                       [&](const app::service::AppLogEntry& entry) { return entry.msg == text; });
-  }
   // The first product's department and id.
   std::pair<std::string, std::string> firstProduct() const {
     const auto& snapshot = *sessions.provider()->snapshot();

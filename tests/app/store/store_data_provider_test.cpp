@@ -7,8 +7,6 @@
 #include <QQmlComponent>
 #include <QQuickWindow>
 #include <QQuickItem>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
@@ -20,6 +18,7 @@
 #include "core/plan/plan_status.h"
 #include "core/store/snapshot_wire.h"
 #include "support/await_task.h"
+#include "support/program_account.h"
 #include "support/running_service.h"
 #include "support/scripted_http_responder.h"
 #include "support/service_client.h"
@@ -32,43 +31,18 @@ namespace json = boost::json;
 using testing::awaitTask;
 using testing::waitUntil;
 
-constexpr char SHARED_STORE[] = "Marelo Market Milano";
+using testing::SHARED_STORE;
 constexpr char UNSAVED_NOTICE[] = "Negozio aggiornato da un altro dispositivo. Salva o scarta le modifiche locali.";
 constexpr int LONG_DEBOUNCE_MS = 60'000;  // keeps an edit unsaved for as long as a test needs
 
-// One operator's program: connection, account state and log.
-struct Operator {
-  testing::ServiceClient client;
-  app::service::AppLog log;
-  QTemporaryDir dir;
-  QSettings qsettings{dir.filePath("settings.ini"), QSettings::IniFormat};
-  app::service::QSettingsLocalSettings settings{qsettings};
-  app::service::AccountState account{client.api, settings, log, "/"};
-  app::service::OwnedTasks lasting{log};
+// One operator's program, signed in.
+struct Operator : testing::ProgramAccount {
   QNetworkAccessManager& network;
 
   Operator(QNetworkAccessManager& network, const QUrl& base, const char* username)
-      : client(network, base), network(network) {
+      : ProgramAccount(network, base), network(network) {
     awaitTask(account.signIn(username, testing::DEMO_PASSWORD));
     if (!account.isAuthenticated()) throw std::runtime_error("sign-in failed");
-  }
-
-  QString storeId() const {
-    const auto& stores = account.stores();
-    const auto found = std::find_if(stores.begin(), stores.end(),
-                                    [](const protocol::StoreSummary& s) { return s.name == SHARED_STORE; });
-    if (found == stores.end()) throw std::runtime_error("the shared demo store is missing");
-    return QString::fromStdString(found->id);
-  }
-
-  bool logged(const QString& text) const { return count(text) > 0; }
-  bool loggedStartingWith(const QString& text) const {
-    return std::any_of(log.entries().begin(), log.entries().end(),
-                       [&](const app::service::AppLogEntry& entry) { return entry.msg.startsWith(text); });
-  }
-  qsizetype count(const QString& text) const {
-    return std::count_if(log.entries().begin(), log.entries().end(),
-                         [&](const app::service::AppLogEntry& entry) { return entry.msg == text; });
   }
 };
 
@@ -541,17 +515,12 @@ TEST(StoreDataProviderScriptedTest, ARefusedReapplyKeepsTheMergedCopyUntilASaveI
   responder.answer("PUT", "/api/stores/s1", refused);
 
   QNetworkAccessManager network;
-  testing::ServiceClient client(network, QUrl(responder.baseUrl().toString() + "/api"));
-  app::service::AppLog log;
-  QTemporaryDir dir;
-  QSettings qsettings(dir.filePath("settings.ini"), QSettings::IniFormat);
-  app::service::QSettingsLocalSettings settings(qsettings);
-  app::service::AccountState account(client.api, settings, log, "/");
-  app::service::OwnedTasks lasting(log);
+  testing::ProgramAccount program(network, QUrl(responder.baseUrl().toString() + "/api"));
   StoreDataProvider::Options options;
   options.reducedMotion = true;
   options.saveDebounceMs = LONG_DEBOUNCE_MS;
-  StoreDataProvider store({client.api, network, account, log, lasting}, "s1", options);
+  StoreDataProvider store({program.client.api, network, program.account, program.log, program.lasting}, "s1",
+                          options);
   ASSERT_TRUE(waitUntil([&] { return store.bootState() == StoreStates::BootState::Ready; }));
 
   store.updateProductLocal("r", "p1", lumaro::store::ProductPatch{{"name", "MIE MELE"}});
@@ -565,9 +534,7 @@ TEST(StoreDataProviderScriptedTest, ARefusedReapplyKeepsTheMergedCopyUntilASaveI
   EXPECT_EQ(store.saveStatus(), lumaro::store::SaveStatus::error);
   EXPECT_EQ(productIn(*store.snapshot(), "p1")->name, "MIE MELE");
   EXPECT_EQ(productIn(*store.snapshot(), "p2")->price, "2,00 €");
-  EXPECT_TRUE(std::any_of(log.entries().begin(), log.entries().end(), [](const app::service::AppLogEntry& entry) {
-    return entry.msg.startsWith("Riapplicazione modifiche non riuscita: ");
-  }));
+  EXPECT_TRUE(program.loggedStartingWith("Riapplicazione modifiche non riuscita: "));
 
   responder.answer("PUT", "/api/stores/s1", {200, "application/json", storeAt("3", "2,00 €")});
   awaitTask(store.reapplyConflict());

@@ -13,6 +13,7 @@
 
 #include "app/account/account_view.h"
 #include "app/store/store_session_controller.h"
+#include "support/visual_items.h"
 
 namespace lumaro::app::store::testing_support {
 
@@ -55,17 +56,7 @@ class StoreViewsWindow {
     return found;
   }
 
-  // Every item drawn in the window (repeaters' and popups' items are not the window's QObject children).
-  QList<QQuickItem*> items() const {
-    QList<QQuickItem*> found;
-    QList<QQuickItem*> pending{window_->contentItem()};
-    while (!pending.isEmpty()) {
-      auto* item = pending.takeLast();
-      found << item;
-      pending << item->childItems();
-    }
-    return found;
-  }
+  QList<QQuickItem*> items() const { return lumaro::testing::visualItems(*window_); }
 
   // The visible item showing `text`, or null.
   QQuickItem* showing(const QString& text) const {
