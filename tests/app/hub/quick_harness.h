@@ -78,10 +78,7 @@ class QuickHarness {
     return found;
   }
 
-  void click(QQuickItem* item) const {
-    const auto center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    QTest::mouseClick(window_.get(), Qt::LeftButton, {}, center);
-  }
+  void click(QQuickItem* item) const { clickCentre(*window_, *item); }
 
  private:
   QQmlApplicationEngine engine_;

@@ -66,10 +66,7 @@ class StoreViewsWindow {
     return nullptr;
   }
 
-  void click(QQuickItem* item) const {
-    const auto center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    QTest::mouseClick(window_.get(), Qt::LeftButton, {}, center);
-  }
+  void click(QQuickItem* item) const { lumaro::testing::clickCentre(*window_, *item); }
 
  private:
   QQmlApplicationEngine engine_;

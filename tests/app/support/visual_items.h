@@ -4,6 +4,7 @@
 #include <QList>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 
 namespace lumaro::testing {
 
@@ -18,6 +19,12 @@ inline QList<QQuickItem*> visualItems(const QQuickWindow& window) {
     pending << item->childItems();
   }
   return items;
+}
+
+// A left click at the item's centre, as a pointer would make it.
+inline void clickCentre(QQuickWindow& window, const QQuickItem& item) {
+  const auto centre = item.mapToScene(QPointF(item.width() / 2, item.height() / 2)).toPoint();
+  QTest::mouseClick(&window, Qt::LeftButton, {}, centre);
 }
 
 }  // namespace lumaro::testing
