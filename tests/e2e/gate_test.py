@@ -25,8 +25,8 @@ STORE = 'Marelo Market Milano'
 PASSWORD = 'lumaro-demo'
 
 
-def start_service(data_dir):
-    service = subprocess.Popen([SERVICE, '--listen', '127.0.0.1:0', '--data', data_dir, '--demo'],
+def start_service(data_dir, listen='127.0.0.1:0'):
+    service = subprocess.Popen([SERVICE, '--listen', listen, '--data', data_dir, '--demo'],
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     line = service.stdout.readline().strip()
     assert line.startswith('listening on '), f'service said {line!r}'
@@ -228,6 +228,22 @@ def main():
         except subprocess.TimeoutExpired:
             raise AssertionError('the program did not end on SIGTERM with a saved store open')
         assert code == 0, f'the program ended on SIGTERM with {code}'
+
+        # Started while the service is down: the error in Italian with "Riprova", and the session
+        # is kept, so that "Riprova" opens the Hub once the service is back.
+        service.terminate()
+        service.wait(timeout=10)
+        program = subprocess.Popen([BINARY, '--api-base', f'http://{address}/api'],
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        app = ui.find_app('Lumaro', timeout=30)
+        ui.focus_x_window('Lumaro')
+        retry = ui.find(app, role='push button', name='Riprova', showing=True, timeout=30)
+        ui.find(app, name=lambda text: text.startswith('Connessione API fallita ('), showing=True)
+        shot('11-service-down')
+        service, address = start_service(os.path.join(data_dir, 'service'), address)
+        ui.xclick(retry)
+        ui.find(app, name='My Account', showing=True, timeout=30)
+        shot('12-riprova')
     finally:
         if program.poll() is None:
             program.kill()
@@ -235,7 +251,8 @@ def main():
         service.terminate()
         service.wait(timeout=10)
         keyring.terminate()
-    print('ok: sign-in, Hub, store, notice, phone layout, leaving in both layouts, restored session, SIGTERM')
+    print('ok: sign-in, Hub, store, notice, phone layout, leaving in both layouts, restored session, SIGTERM, '
+          'a start with the service down and Riprova')
 
 
 if __name__ == '__main__':
