@@ -2,7 +2,6 @@
 
 #include <QAccessible>
 #include <QAccessibleObject>
-#include <QMetaObject>
 #include <QQmlContext>
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -122,21 +121,13 @@ class MaskedTextInputAccessible final : public QAccessibleObject,
     if (!isValid()) return 0;
     return field()->property("selectionStart").toInt() != field()->property("selectionEnd").toInt() ? 1 : 0;
   }
-  void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
-  void setSelection(int selectionIndex, int startOffset, int endOffset) override {
-    if (selectionIndex == 0 && isValid())
-      QMetaObject::invokeMethod(field(), "select", Q_ARG(int, startOffset), Q_ARG(int, endOffset));
-  }
-  void removeSelection(int selectionIndex) override {
-    if (selectionIndex == 0 && isValid()) QMetaObject::invokeMethod(field(), "deselect");
-  }
-
-  QRect characterRect(int offset) const override {
-    QRectF rect;
-    if (!isValid() || !field()->window()) return {};
-    QMetaObject::invokeMethod(field(), "positionToRectangle", Q_RETURN_ARG(QRectF, rect), Q_ARG(int, offset));
-    return toScreen(rect);
-  }
+  // Changing the selection and placing characters from outside are left
+  // undone, as Qt's own Quick items leave them: TextInput offers them only
+  // to QML, not to C++.
+  void addSelection(int, int) override {}
+  void setSelection(int, int, int) override {}
+  void removeSelection(int) override {}
+  QRect characterRect(int) const override { return {}; }
   int offsetAtPoint(const QPoint&) const override { return -1; }
   void scrollToSubstring(int, int) override {}
   QString attributes(int, int* startOffset, int* endOffset) const override {
