@@ -114,9 +114,7 @@ QCoro::Task<LeaveStoreFlow::Outcome> LeaveStoreFlow::leave() {
   const bool leaveAnyway = co_await std::move(asking);
   if (!*alive || stage_ != Stage::Asking) co_return Outcome::alreadyLeaving;
   if (!leaveAnyway) {
-    setCloseRequested(false);
-    account_.clearStoreClosing();
-    setStage(Stage::Idle);
+    recover();
     co_return Outcome::stayed;
   }
   provider_.forgetUnsavedEdits();
