@@ -44,6 +44,22 @@ struct GuardedWindow {
   bool closed() const { return !window.isVisible(); }
 };
 
+// A store open in a guarded window with a price edit that cannot be saved:
+// the service went away before it.
+struct UnsavableEdit {
+  testing::RunningService service;
+  Program program{service.apiBase(), /*reducedMotion=*/true};
+  StoreDataProvider* provider = program.enter();
+  GuardedWindow guarded{program.sessions};
+  views::ConfirmPrompt* prompt = program.sessions.prompt();
+
+  explicit UnsavableEdit(const char* price) {
+    const auto [repartoId, productId] = program.firstProduct();
+    service.stop();
+    provider->updateProductPrice(repartoId, productId, price);
+  }
+};
+
 struct CloseRequestCase {
   const char* name;
   std::function<void(GuardedWindow&)> request;
@@ -79,15 +95,8 @@ TEST_P(WindowCloseTest, TheLastEditReachesTheServiceBeforeTheWindowCloses) {
 }
 
 TEST_P(WindowCloseTest, AFailedSaveAsksAnnullaKeepsTheWindowAndOkClosesIt) {
-  testing::RunningService service;
-  Program program(service.apiBase(), /*reducedMotion=*/true);
-  auto* provider = program.enter();
-  GuardedWindow guarded(program.sessions);
-  auto* prompt = program.sessions.prompt();
-  const auto [repartoId, productId] = program.firstProduct();
-
-  service.stop();
-  provider->updateProductPrice(repartoId, productId, "6,66 €");
+  UnsavableEdit store("6,66 €");
+  auto& [service, program, provider, guarded, prompt] = store;
   GetParam().request(guarded);
   ASSERT_TRUE(waitUntil([&] { return prompt->open(); }));
   EXPECT_TRUE(prompt->question().startsWith("Salvataggio non riuscito.\n\nSalvataggio negozio non riuscito: "))
@@ -114,8 +123,7 @@ TEST_P(WindowCloseTest, AFailedSaveAsksAnnullaKeepsTheWindowAndOkClosesIt) {
   awaitTask(program.account.exitStore());
   ASSERT_TRUE(waitUntil([&] { return ending.isNull(); }));
   testing::spinFor(std::chrono::milliseconds(300));
-  EXPECT_FALSE(std::any_of(program.log.entries().begin(), program.log.entries().end(),
-                           [](const app::service::AppLogEntry& e) { return e.msg.startsWith("Salvataggio in chiusura"); }));
+  EXPECT_FALSE(program.loggedStartingWith("Salvataggio in chiusura"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, WindowCloseTest, ::testing::ValuesIn(REQUESTS),
@@ -164,15 +172,8 @@ TEST(WindowCloseGuardTest, ASaveTooSlowIsWaitedForAtMostItsBoundWithTheSpinnerTh
 }
 
 TEST(WindowCloseGuardTest, ClosingWhileLeavingsQuestionIsOpenClosesOnOk) {
-  testing::RunningService service;
-  Program program(service.apiBase(), /*reducedMotion=*/true);
-  auto* provider = program.enter();
-  GuardedWindow guarded(program.sessions);
-  auto* prompt = program.sessions.prompt();
-  const auto [repartoId, productId] = program.firstProduct();
-
-  service.stop();
-  provider->updateProductPrice(repartoId, productId, "4,44 €");
+  UnsavableEdit store("4,44 €");
+  auto& [service, program, provider, guarded, prompt] = store;
   program.account.requestExit();  // "Torna al hub", whose save fails
   ASSERT_TRUE(waitUntil([&] { return prompt->open(); }));
   EXPECT_FALSE(guarded.window.close());  // the open question decides
