@@ -38,6 +38,18 @@ Product buildProduct(const ProductFields& fields, std::int64_t nowMs) {
   return product;
 }
 
+ops::UpsertProductDevice upsertProductDeviceOp(std::string_view productId, std::string_view code,
+                                               const DeviceChoice& choice, std::int64_t nowMs) {
+  ops::UpsertProductDevice op;
+  op.productId = std::string(productId);
+  op.eslCode = std::string(trimWhitespace(code));
+  op.deviceType = nonBlank(choice.deviceType);
+  op.templateName = nonBlank(choice.templateName);
+  op.designTemplateId = nonBlank(choice.designTemplateId);
+  if (!op.eslCode.empty()) op.newTagId = newId("tag", nowMs);
+  return op;
+}
+
 Reparto newReparto(std::string_view label, std::string_view icon, std::span<const Reparto> repartos,
                    std::int64_t nowMs) {
   const std::string_view trimmedLabel = trimWhitespace(label);

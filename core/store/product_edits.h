@@ -56,6 +56,19 @@ std::vector<StoreOp> deleteProductsOps(std::span<const std::string> productIds);
 std::vector<StoreOp> clearAllProductsOps();
 std::vector<StoreOp> replaceProductCatalogOps(ProductsByReparto productsByReparto);
 
+// What a product's label should be when a device code is bound to it.
+struct DeviceChoice {
+  std::string deviceType;
+  std::string templateName;
+  std::string designTemplateId;
+};
+
+// The upsertProductDevice operation: code trimmed; type, template and design
+// id only when not blank; a non-empty code carries the id of the label it may
+// create (newId("tag")), so the service and the local edit make the same label.
+ops::UpsertProductDevice upsertProductDeviceOp(std::string_view productId, std::string_view code,
+                                               const DeviceChoice& choice, std::int64_t nowMs);
+
 // The patch of a new price typed in a list or zone: `price` = the new text;
 // `priceOriginal` = the old price when the product had none; `priceChangedAt`
 // now when the new price differs from the baseline (priceOriginal, else

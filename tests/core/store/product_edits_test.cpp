@@ -49,6 +49,22 @@ TEST(NewReparto, TakesItsIdFromTheLabel) {
   EXPECT_EQ(newReparto("bibite", "", taken, NOW_MS).id, "rep-bibite-" + toBase36(NOW_MS));
 }
 
+TEST(UpsertProductDeviceOp, CarriesOnlyWhatIsChosenAndTheIdOfANewLabel) {
+  const auto bound = upsertProductDeviceOp("p1", "  E9 ", {" ESL-29BWR ", "", "d29c"}, NOW_MS);
+  EXPECT_EQ(bound.productId, "p1");
+  EXPECT_EQ(bound.eslCode, "E9");
+  EXPECT_EQ(bound.deviceType, "ESL-29BWR");
+  EXPECT_EQ(bound.templateName, std::nullopt);
+  EXPECT_EQ(bound.designTemplateId, "d29c");
+  ASSERT_TRUE(bound.newTagId.has_value());
+  EXPECT_TRUE(bound.newTagId->starts_with("tag-" + toBase36(NOW_MS) + "-")) << *bound.newTagId;
+
+  const auto unbound = upsertProductDeviceOp("p1", "   ", {}, NOW_MS);
+  EXPECT_EQ(unbound.eslCode, "");
+  EXPECT_EQ(unbound.newTagId, std::nullopt);  // an empty code only unbinds
+  EXPECT_EQ(unbound.deviceType, std::nullopt);
+}
+
 TEST(ActionOps, AreTheOperationsTheServiceExpects) {
   Reparto reparto;
   reparto.id = "r1";
