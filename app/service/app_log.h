@@ -9,9 +9,12 @@
 #include <functional>
 #include <map>
 
+#include "core/store/log_line.h"
+
 namespace lumaro::app::service {
 
-enum class LogLevel { info, ok, error };
+// The core rules' own levels: their log lines reach the log as they are.
+using LogLevel = lumaro::store::LogLevel;
 
 struct AppLogEntry {
   QString id;  // decimal, from "1"

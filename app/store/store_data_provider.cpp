@@ -30,15 +30,6 @@ QString messageOf(const std::exception& error) { return QString::fromUtf8(error.
 
 QString orDefault(const QString& text, const QString& fallback) { return text.isEmpty() ? fallback : text; }
 
-LogLevel appLevel(ev::LogLevel level) {
-  switch (level) {
-    case ev::LogLevel::info: return LogLevel::info;
-    case ev::LogLevel::ok: return LogLevel::ok;
-    case ev::LogLevel::error: return LogLevel::error;
-  }
-  return LogLevel::info;
-}
-
 // The action that waits on these effects fails when the session says so.
 void failWhenAsked(const std::vector<lumaro::store::SessionEffect>& effects) {
   if (const auto* fail = lumaro::store::findEffect<ev::Fail>(effects)) throw protocol::UserError(fail->text);
@@ -113,7 +104,7 @@ void StoreDataProvider::run(const lumaro::store::SessionEffect& effect) {
   } else if (std::holds_alternative<ev::ReportSaved>(effect)) {
     tellAccountStoreName();
   } else if (const auto* log = std::get_if<ev::Log>(&effect)) {
-    log_.append(toQString(log->text), appLevel(log->level));
+    log_.append(toQString(log->text), log->level);
   } else if (std::holds_alternative<ev::CatchUp>(effect)) {
     tasks_.start(resyncWithService(), QStringLiteral("Sync dopo la riconnessione non riuscito"));
   } else if (const auto* last = std::get_if<ev::SaveOnClose>(&effect)) {

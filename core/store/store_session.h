@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "core/store/live_sync_rules.h"
+#include "core/store/log_line.h"
 #include "core/store/snapshot.h"
 #include "core/store/store_ops.h"
 
@@ -161,7 +162,6 @@ struct DiscardFailed {
 struct Closing {};
 
 // ---- effects ----
-enum class LogLevel { info, ok, error };
 
 struct ScheduleSave {
   int delayMs;
@@ -182,10 +182,7 @@ struct AnswerAtOnce {  // an empty batch: nothing is sent
 };
 struct FetchStore {};
 struct ReportSaved {};  // the store's name and plan name may have changed
-struct Log {
-  LogLevel level;
-  std::string text;
-};
+using Log = LogLine;
 struct Fail {  // the waiting action fails with these words
   std::string text;
 };
