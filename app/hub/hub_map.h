@@ -12,7 +12,7 @@
 #include <QVariantAnimation>
 
 #include "app/hub/hub_marker_model.h"
-#include "app/hub/hub_row_model.h"
+#include "app/views/row_model.h"
 #include "app/hub/hub_stores.h"
 #include "core/hub/hub_map_view.h"
 #include "core/hub/hub_store_zoom.h"
@@ -79,7 +79,7 @@ class HubMap : public QQuickPaintedItem {
   bool cardOpen() const { return cardCluster_.has_value(); }
   double cardMinWidth() const;
   double cardMaxWidth() const;
-  HubRowModel<HubCardRow>* cardStores() { return &cardStores_; }
+  views::RowModel<HubCardRow>* cardStores() { return &cardStores_; }
   QSizeF cardSize() const { return cardSize_; }
   void setCardSize(QSizeF size);
   QPointF cardPosition() const;
@@ -158,7 +158,7 @@ class HubMap : public QQuickPaintedItem {
   lumaro::hub::ScreenRect cardMarker_;
   QSizeF cardSize_;
   QTimer cardCloseTimer_;
-  HubRowModel<HubCardRow> cardStores_;
+  views::RowModel<HubCardRow> cardStores_;
 };
 
 }  // namespace lumaro::app::hub

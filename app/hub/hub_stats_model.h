@@ -7,7 +7,7 @@
 #include <QObject>
 #include <QVariantAnimation>
 
-#include "app/hub/hub_row_model.h"
+#include "app/views/row_model.h"
 #include "core/hub/hub_stats_panel.h"
 
 namespace lumaro::app::hub {
@@ -29,8 +29,8 @@ class HubStatsModel : public QObject {
 
   QString greeting() const;
   QString periodLabel() const;
-  HubRowModel<lumaro::hub::HubStatsFigure>* figures() { return &figures_; }
-  HubRowModel<lumaro::hub::HubStatsRow>* rows() { return &rows_; }
+  views::RowModel<lumaro::hub::HubStatsFigure>* figures() { return &figures_; }
+  views::RowModel<lumaro::hub::HubStatsRow>* rows() { return &rows_; }
   double reveal() const { return reveal_; }
   const lumaro::hub::HubStatsPanelTexts& texts() const { return texts_; }
 
@@ -56,8 +56,8 @@ class HubStatsModel : public QObject {
   bool enabled_ = false;
   bool reducedMotion_ = false;
   QVariantAnimation countUp_;
-  HubRowModel<lumaro::hub::HubStatsFigure> figures_;
-  HubRowModel<lumaro::hub::HubStatsRow> rows_;
+  views::RowModel<lumaro::hub::HubStatsFigure> figures_;
+  views::RowModel<lumaro::hub::HubStatsRow> rows_;
 };
 
 }  // namespace lumaro::app::hub

@@ -297,6 +297,54 @@ QCoro::Task<void> StoreDataProvider::load() {
   co_await std::move(reviewing);
 }
 
+// ---- reading ------------------------------------------------------------------------------------
+
+const lumaro::store::SnapshotLookup* StoreDataProvider::lookup() const {
+  if (!session_.snapshot) return nullptr;
+  if (!lookup_ || !lookup_->indexes(*session_.snapshot)) lookup_.emplace(*session_.snapshot);
+  return &*lookup_;
+}
+
+lumaro::store::ProductList StoreDataProvider::getProducts(std::string_view repartoId) const {
+  if (!session_.snapshot || !session_.snapshot->productsByReparto) return {};
+  const auto* list = session_.snapshot->productsByReparto->find(repartoId);
+  return list && *list ? **list : lumaro::store::ProductList{};
+}
+
+const lumaro::store::Product* StoreDataProvider::getProductById(std::string_view productId) const {
+  const auto* index = lookup();
+  return index ? index->product(productId) : nullptr;
+}
+
+std::optional<std::string> StoreDataProvider::getRepartoIdForProduct(std::string_view productId) const {
+  const auto* index = lookup();
+  const auto* repartoId = index ? index->repartoIdOf(productId) : nullptr;
+  return repartoId ? std::optional<std::string>(*repartoId) : std::nullopt;
+}
+
+const lumaro::store::EslTag* StoreDataProvider::getTagForProduct(std::string_view productId) const {
+  const auto* index = lookup();
+  return index ? index->tagFor(productId) : nullptr;
+}
+
+std::vector<lumaro::store::EslTag> StoreDataProvider::freeTags() const {
+  std::vector<lumaro::store::EslTag> free;
+  if (!session_.snapshot || !session_.snapshot->eslTags) return free;
+  for (const auto& tag : *session_.snapshot->eslTags) {
+    if (!tag.productId) free.push_back(tag);
+  }
+  return free;
+}
+
+lumaro::store::ProductList StoreDataProvider::allProducts() const {
+  lumaro::store::ProductList all;
+  if (!session_.snapshot || !session_.snapshot->productsByReparto) return all;
+  for (const auto& [repartoId, list] : *session_.snapshot->productsByReparto) {
+    if (list) all.insert(all.end(), list->begin(), list->end());
+  }
+  return all;
+}
+
 // ---- local edits ------------------------------------------------------------------------------
 
 void StoreDataProvider::commitLocalEdit(StoreSnapshot next) { dispatch(ev::Edited{std::move(next)}); }
@@ -540,6 +588,7 @@ QCoro::Task<void> StoreDataProvider::approveIntegrationPriceReview(std::vector<p
   log_.append(items.size() == 1 ? QStringLiteral("1 prezzo integrazione salvato")
                                 : QString::number(items.size()) + " prezzi integrazione salvati",
               LogLevel::ok);
+  emit integrationPricesApproved();
 }
 
 QCoro::Task<void> StoreDataProvider::rejectIntegrationPriceReview() {
@@ -573,13 +622,14 @@ QCoro::Task<boost::json::array> StoreDataProvider::updateStoreInfo(lumaro::store
   co_return applied;
 }
 
-QCoro::Task<boost::json::array> StoreDataProvider::addReparto(const std::string& label,
-                                                              const std::string& icon) {
+QCoro::Task<lumaro::store::Reparto> StoreDataProvider::addReparto(std::string label, std::string icon) {
   const auto& current = session_.snapshot;
   const auto* repartos = current && current->repartos ? current->repartos.get() : nullptr;
-  const auto reparto = lumaro::store::newReparto(label, icon, repartos ? std::span(*repartos) : std::span<const lumaro::store::Reparto>(),
-                                         nowMs());
-  return commitOps(lumaro::store::addRepartoOps(reparto));
+  auto reparto = lumaro::store::newReparto(
+      label, icon, repartos ? std::span(*repartos) : std::span<const lumaro::store::Reparto>(), nowMs());
+  auto committing = commitOps(lumaro::store::addRepartoOps(reparto));
+  co_await std::move(committing);
+  co_return reparto;
 }
 
 QCoro::Task<boost::json::array> StoreDataProvider::updateReparto(const std::string& repartoId,
@@ -591,9 +641,12 @@ QCoro::Task<boost::json::array> StoreDataProvider::deleteReparto(const std::stri
   return commitOps(lumaro::store::deleteRepartoOps(repartoId));
 }
 
-QCoro::Task<boost::json::array> StoreDataProvider::addProduct(const std::string& repartoId,
-                                                              const lumaro::store::Product& product) {
-  return commitOps(lumaro::store::addProductOps(repartoId, product));
+QCoro::Task<lumaro::store::Product> StoreDataProvider::addProduct(std::string repartoId,
+                                                                  lumaro::store::ProductFields fields) {
+  auto product = lumaro::store::buildProduct(fields, nowMs());
+  auto committing = commitOps(lumaro::store::addProductOps(repartoId, product));
+  co_await std::move(committing);
+  co_return product;
 }
 
 QCoro::Task<boost::json::array> StoreDataProvider::updateProduct(const std::string& repartoId,
@@ -658,8 +711,10 @@ QCoro::Task<boost::json::array> StoreDataProvider::updateEslTag(std::string tagI
   return commitOps({lumaro::store::ops::UpdateEslTag{std::move(tagId), std::move(patch)}});
 }
 
-QCoro::Task<boost::json::array> StoreDataProvider::upsertProductDevice(lumaro::store::ops::UpsertProductDevice device) {
-  return commitOps({std::move(device)});
+QCoro::Task<boost::json::array> StoreDataProvider::upsertProductDevice(const std::string& productId,
+                                                                       const std::string& code,
+                                                                       const lumaro::store::DeviceChoice& choice) {
+  return commitOps({lumaro::store::upsertProductDeviceOp(productId, code, choice, nowMs())});
 }
 
 QCoro::Task<boost::json::array> StoreDataProvider::assignEslTag(std::string tagId, std::string productId) {

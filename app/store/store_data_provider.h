@@ -37,7 +37,9 @@
 #include "app/store/store_states.h"
 #include "core/protocol/wire_records.h"
 #include "core/store/live_sync_rules.h"
+#include "core/store/product_edits.h"
 #include "core/store/snapshot.h"
+#include "core/store/snapshot_lookup.h"
 #include "core/store/store_meta.h"
 #include "core/store/store_ops.h"
 #include "core/store/store_session.h"
@@ -152,6 +154,22 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
   bool hasUnsavedEdits() const override;
   StoreLiveSync& liveSync() { return liveSync_; }
 
+  // The app log the store's changes are written to.
+  service::AppLog& log() const { return log_; }
+  // The provider's clock, in milliseconds since the epoch.
+  std::int64_t nowMs() const;
+
+  // ---- reading the open store (indexed once per snapshot) ----
+  // The department's products; empty when it is unknown or nothing is loaded.
+  lumaro::store::ProductList getProducts(std::string_view repartoId) const;
+  const lumaro::store::Product* getProductById(std::string_view productId) const;
+  std::optional<std::string> getRepartoIdForProduct(std::string_view productId) const;
+  const lumaro::store::EslTag* getTagForProduct(std::string_view productId) const;
+  // The labels bound to no product.
+  std::vector<lumaro::store::EslTag> freeTags() const;
+  // Every product, department lists one after the other in the store's order.
+  lumaro::store::ProductList allProducts() const;
+
   // ---- saving and loading ----
   // The user chose to leave without saving: nothing pending is sent, not
   // even when the session ends.
@@ -177,11 +195,13 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
   // ---- actions sent as batches ----
   QCoro::Task<boost::json::array> updatePlan(const plan::StorePlan& plan);
   QCoro::Task<boost::json::array> updateStoreInfo(lumaro::store::StoreInfoPatch patch);
-  QCoro::Task<boost::json::array> addReparto(const std::string& label, const std::string& icon);
+  // The department made (id from the label, made unique), once the service took it.
+  QCoro::Task<lumaro::store::Reparto> addReparto(std::string label, std::string icon);
   QCoro::Task<boost::json::array> updateReparto(const std::string& repartoId,
                                                 const lumaro::store::RepartoPatch& patch);
   QCoro::Task<boost::json::array> deleteReparto(const std::string& repartoId);
-  QCoro::Task<boost::json::array> addProduct(const std::string& repartoId, const lumaro::store::Product& product);
+  // The product made from the fields (buildProduct), once the service took it.
+  QCoro::Task<lumaro::store::Product> addProduct(std::string repartoId, lumaro::store::ProductFields fields);
   QCoro::Task<boost::json::array> updateProduct(const std::string& repartoId, const std::string& productId,
                                                 lumaro::store::ProductPatch patch);
   QCoro::Task<boost::json::array> commitProductPrice(const std::string& repartoId,
@@ -198,7 +218,9 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
                                                 std::optional<std::string> deviceTypeFilter);
   QCoro::Task<boost::json::array> addEslTag(lumaro::store::EslTag tag);
   QCoro::Task<boost::json::array> updateEslTag(std::string tagId, lumaro::store::TagPatch patch);
-  QCoro::Task<boost::json::array> upsertProductDevice(lumaro::store::ops::UpsertProductDevice device);
+  // Binds a device code to the product (an empty code unbinds its label).
+  QCoro::Task<boost::json::array> upsertProductDevice(const std::string& productId, const std::string& code,
+                                                      const lumaro::store::DeviceChoice& choice = {});
   QCoro::Task<boost::json::array> assignEslTag(std::string tagId, std::string productId);
   QCoro::Task<boost::json::array> unassignEslTag(std::string tagId);
   QCoro::Task<boost::json::array> deleteEslTag(std::string tagId);
@@ -230,6 +252,8 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
   void conflictChanged();
   void noticeChanged();
   void integrationPriceReviewChanged();
+  // The approved prices are in the store: the workspace shows the new prices.
+  void integrationPricesApproved();
   // The frame variant asks the store frame to open so that a failed load can be seen.
   void unlockFrameRequested();
   void viewFailed(const QString& message, const QString& where);
@@ -246,11 +270,11 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
   void startLoad();
   QCoro::Task<void> load();
   QCoro::Task<void> flushQuietly();
-  std::int64_t nowMs() const;
   void setBoot(BootState state, QString message, QString error);
   void setBootPhase(BootPhase phase);
   void setStoreMeta(std::optional<lumaro::store::StoreMeta> meta);
   void tellAccountStoreName();
+  const lumaro::store::SnapshotLookup* lookup() const;
 
   service::ApiClient& api_;
   service::AccountState& account_;
@@ -274,6 +298,7 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
   QTimer fadeTimer_;
   SerialGate saveGate_;
   StoreLiveSync liveSync_;
+  mutable std::optional<lumaro::store::SnapshotLookup> lookup_;  // of the current snapshot, made on first use
   service::OwnedTasks tasks_;  // last: its tasks are let go before what they use
 };
 

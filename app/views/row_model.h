@@ -9,14 +9,14 @@
 #include <utility>
 #include <vector>
 
-namespace lumaro::app::hub {
+namespace lumaro::app::views {
 
 template <class Row>
-class HubRowModel : public QAbstractListModel {
+class RowModel : public QAbstractListModel {
  public:
   using Field = std::pair<QByteArray, std::function<QVariant(const Row&)>>;
 
-  explicit HubRowModel(std::vector<Field> fields) : fields_(std::move(fields)) {}
+  explicit RowModel(std::vector<Field> fields) : fields_(std::move(fields)) {}
 
   int rowCount(const QModelIndex& parent = {}) const override {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
@@ -53,4 +53,4 @@ class HubRowModel : public QAbstractListModel {
   std::vector<Row> rows_;
 };
 
-}  // namespace lumaro::app::hub
+}  // namespace lumaro::app::views

@@ -18,6 +18,7 @@
 #include "core/plan/plan_status.h"
 #include "core/store/snapshot_wire.h"
 #include "support/await_task.h"
+#include "support/open_store.h"
 #include "support/program_account.h"
 #include "support/running_service.h"
 #include "support/scripted_http_responder.h"
@@ -35,39 +36,8 @@ using testing::SHARED_STORE;
 constexpr char UNSAVED_NOTICE[] = "Negozio aggiornato da un altro dispositivo. Salva o scarta le modifiche locali.";
 constexpr int LONG_DEBOUNCE_MS = 60'000;  // keeps an edit unsaved for as long as a test needs
 
-// One operator's program, signed in.
-struct Operator : testing::ProgramAccount {
-  QNetworkAccessManager& network;
-
-  Operator(QNetworkAccessManager& network, const QUrl& base, const char* username)
-      : ProgramAccount(network, base), network(network) {
-    awaitTask(account.signIn(username, testing::DEMO_PASSWORD));
-    if (!account.isAuthenticated()) throw std::runtime_error("sign-in failed");
-  }
-};
-
-// A provider whose store is loaded and whose event stream is connected.
-struct OpenStore {
-  bool live = false;
-  std::unique_ptr<StoreDataProvider> provider;
-
-  OpenStore(Operator& op, int debounceMs = StoreDataProvider::SAVE_DEBOUNCE_MS) {
-    StoreDataProvider::Options options;
-    options.reducedMotion = true;
-    options.saveDebounceMs = debounceMs;
-    provider = std::make_unique<StoreDataProvider>(
-        StoreDataProvider::Services{op.client.api, op.network, op.account, op.log, op.lasting}, op.storeId(), options);
-    QObject::connect(&provider->liveSync(), &StoreLiveSync::connected, [this] { live = true; });
-    if (!waitUntil([this] { return provider->bootState() == StoreStates::BootState::Ready && live; })) {
-      throw std::runtime_error("the store did not load: " + provider->bootError().toStdString());
-    }
-  }
-  StoreDataProvider* operator->() { return provider.get(); }
-  bool settled() const {
-    return provider->saveStatus() == lumaro::store::SaveStatus::saved && !provider->hasPendingSave() &&
-           !provider->isSaveTimerRunning();
-  }
-};
+using testing::OpenStore;
+using testing::Operator;
 
 struct ProductAt {
   std::string repartoId;

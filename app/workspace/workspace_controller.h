@@ -1,0 +1,72 @@
+// One per open store: gathers the catalogue, the price queue, the Ultimi
+// cambi mode, the operation status and the product dialogs for both shells.
+// Made beside the store's views with the session's provider, and gone with it.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+#include <string>
+
+#include "app/store/store_data_provider.h"
+#include "app/workspace/operation_status.h"
+#include "app/workspace/price_enqueue.h"
+#include "app/workspace/product_catalog.h"
+#include "app/workspace/product_dialog.h"
+#include "app/workspace/ultimi_cambi.h"
+
+namespace lumaro::app::workspace {
+
+class WorkspaceController : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  // Set once, when the controller is made.
+  Q_PROPERTY(lumaro::app::store::StoreDataProvider* provider READ provider WRITE setProvider NOTIFY providerChanged)
+  Q_PROPERTY(lumaro::app::workspace::ProductCatalog* catalog READ catalog NOTIFY providerChanged)
+  Q_PROPERTY(lumaro::app::workspace::PriceEnqueue* priceQueue READ priceQueue NOTIFY providerChanged)
+  Q_PROPERTY(lumaro::app::workspace::UltimiCambi* ultimiCambi READ ultimiCambi NOTIFY providerChanged)
+  Q_PROPERTY(lumaro::app::workspace::OperationStatus* operationStatus READ operationStatus CONSTANT)
+  Q_PROPERTY(lumaro::app::workspace::ProductDialog* addProductDialog READ addProductDialog NOTIFY providerChanged)
+  Q_PROPERTY(lumaro::app::workspace::ProductDialog* editProductDialog READ editProductDialog NOTIFY providerChanged)
+  Q_PROPERTY(QString zoneKey READ zoneKey NOTIFY zoneKeyChanged)
+
+ public:
+  explicit WorkspaceController(QObject* parent = nullptr);
+  WorkspaceController(store::StoreDataProvider& provider, QObject* parent = nullptr);
+  ~WorkspaceController() override;
+
+  store::StoreDataProvider* provider() const { return provider_; }
+  void setProvider(store::StoreDataProvider* provider);
+  // The parts below are none until the provider is set.
+  ProductCatalog* catalog() const;
+  PriceEnqueue* priceQueue() const;
+  UltimiCambi* ultimiCambi() const;
+  OperationStatus* operationStatus() { return &operationStatus_; }
+  ProductDialog* addProductDialog() const;
+  ProductDialog* editProductDialog() const;
+
+  // The department of the fixture open in the zone panel ("" when closed).
+  QString zoneKey() const { return QString::fromStdString(zoneKey_); }
+  // Opening a fixture, or closing the panel, drops the zone's price edits with their prices restored.
+  Q_INVOKABLE void openZone(const QString& repartoId);
+  Q_INVOKABLE void closeZone();
+
+  // "Invia alla coda": a failure is shown in the operation status window.
+  QCoro::Task<bool> sendListToQueue();
+  Q_INVOKABLE void commitListPendingChanges();
+
+ signals:
+  void providerChanged();
+  void zoneKeyChanged();
+
+ private:
+  struct Parts;
+  std::string zoneKey_;
+  QPointer<store::StoreDataProvider> provider_;
+  OperationStatus operationStatus_;
+  std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace lumaro::app::workspace
