@@ -491,7 +491,7 @@ ListSendOutcome finishListSendAccepted(const ListSendPlan& plan, PriceEdits edit
   if (plan.skipped > 0) {
     outcome.log.push_back(LogLine{LogLevel::info, counted(plan.skipped, "1 prodotto saltato (senza device o EAN mancante)",
                                                           " prodotti saltati (senza device o EAN mancante)")});
-    message += " " + counted(plan.skipped, "1 prodotto saltato.", " prodotti saltati.");
+    message.append(" ").append(counted(plan.skipped, "1 prodotto saltato.", " prodotti saltati."));
   }
   outcome.feedback = feedbackOf(n, plan.skipped, plan.errors);
   outcome.result = SendResult{true, std::move(message)};
