@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/store/apply_ops.h"
+#include "core/store/product_edits.h"
 #include "rome_calendar.h"
 #include "store/store_fixtures.h"
 
@@ -188,6 +189,28 @@ TEST(PriceEditsOneProduct, EditedAndTypedBackIsNoLongerPending) {
   EXPECT_EQ(priceView(shop, "p1"), "1,99 €/1,99 €/-");
   EXPECT_EQ(editsView(edits), " |");
   EXPECT_EQ(listPendingSet(shop, edits, UltimiCambiWindow(NOW, testing::ROME)).ids, std::vector<std::string>{"p7"});
+}
+
+TEST(PriceEditsOneProduct, ChangeThePriceAsTheStoreDataDoes) {
+  // Each edit equals the store data's own updateProductPrice of the same price.
+  constexpr std::string_view PRODUCTS = R"json({
+    "storeId": "s1", "plan": {"gondolas": []},
+    "productsByReparto": {"r": [
+      {"id": "same", "name": "A", "price": "1,00 €", "priceOriginal": "1,00 €"},
+      {"id": "changed", "name": "B", "price": "1,50 €", "priceOriginal": "1,00 €", "priceChangedAt": "2026-06-14T07:00:00.000Z"},
+      {"id": "unchanged", "name": "C", "price": "1,00 €", "priceOriginal": "1.00", "priceChangedAt": "2026-06-14T07:00:00.000Z"},
+      {"id": "bare", "name": "D"},
+      {"id": "unreadable", "name": "E", "price": "abc", "priceOriginal": "abc"}]}
+  })json";
+  const auto shop = snapshotFrom(PRODUCTS);
+  for (const char* id : {"same", "changed", "unchanged", "bare", "unreadable"}) {
+    for (const char* price : {"1,50 €", "1,00 €", "1,0", "2,00 €", "", "abc"}) {
+      SCOPED_TRACE(std::string(id) + " → " + price);
+      const QueueStep step = handleListPriceChange(shop, {}, id, price, "?", at());
+      ASSERT_TRUE(step.snapshot.has_value());
+      EXPECT_EQ(productView(*step.snapshot, id), productView(store::updateProductPrice(shop, "r", id, price, NOW), id));
+    }
+  }
 }
 
 // ---- the queue ----
