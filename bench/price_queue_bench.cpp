@@ -75,7 +75,7 @@ Sent sendList(const StoreSnapshot& snapshot, workspace::PriceEdits edits) {
   if (!plan || plan->refusal) return Sent{snapshot, std::move(edits)};
   StoreSnapshot applied = store::applySnapshotOpsLocal(snapshot, plan->ops, NOW_MS);
   auto outcome = workspace::finishListSendAccepted(*plan, std::move(edits));
-  return Sent{std::move(applied), std::move(outcome.edits), plan->sent.size(), plan->skipped, plan->errors.size()};
+  return Sent{std::move(applied), std::move(outcome.edits), plan->sentCount, plan->skipped, plan->errors.size()};
 }
 
 double msSince(std::chrono::steady_clock::time_point start) {

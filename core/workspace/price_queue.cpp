@@ -240,13 +240,35 @@ bool usablePercent(double percent) { return std::isfinite(percent) && percent !=
 
 // ---- sends ----
 
-// Why a product cannot go to the queue: an error for the feedback and the
-// log, or none. A product without an EAN or with a price that cannot be read
-// would reach the label wrong.
-std::optional<std::string> refusalOf(const Product& product, std::string_view price) {
-  if (trimmed(*product.ean).empty()) return std::string(*product.name) + ": EAN mancante";
-  if (!store::parsePriceStrict(price).ok) return std::string(*product.name) + ": prezzo non valido";
-  return std::nullopt;
+// The cents a product goes to the queue with, or why it cannot go: a
+// product without an EAN or with a price that cannot be read would reach the
+// label wrong.
+struct Admission {
+  std::int64_t cents = 0;
+  std::optional<std::string> refusal;  // the error for the feedback and the log
+};
+Admission admissionOf(const Product& product, std::string_view price) {
+  if (trimmed(*product.ean).empty()) return {0, std::string(*product.name) + ": EAN mancante"};
+  const store::PriceParseResult parsed = store::parsePriceStrict(price);
+  if (!parsed.ok) return {0, std::string(*product.name) + ": prezzo non valido"};
+  return {parsed.cents, std::nullopt};
+}
+
+// Calls visit(productId, cents) for each product the plan sends.
+template <class Visit>
+void forEachSent(const ListSendPlan& plan, Visit visit) {
+  for (const store::StoreOp& op : plan.ops) {
+    if (const auto* enqueue = std::get_if<store::ops::EnqueuePrice>(&op)) visit(enqueue->productId, enqueue->cents);
+  }
+}
+
+// "{start}{name}{end}" in one allocation.
+std::string line(std::string_view start, std::string_view middle, std::string_view end = {},
+                 std::string_view more = {}, std::string_view last = {}) {
+  std::string text;
+  text.reserve(start.size() + middle.size() + end.size() + more.size() + last.size());
+  text.append(start).append(middle).append(end).append(more).append(last);
+  return text;
 }
 
 std::optional<EnqueueFeedback> feedbackOf(std::size_t ok, std::size_t skipped, std::vector<std::string> errors) {
@@ -347,10 +369,7 @@ QueueStep removeManyFromUpdateQueue(const StoreSnapshot& snapshot, PriceEdits ed
 QueueStep clearPendingEdits(const StoreSnapshot& snapshot, PriceEdits edits, const QueueContext& context) {
   LocalEdit local(snapshot, context.nowMs);
   for (const auto& [key, edit] : edits.zone) {
-    if (const auto ref = local.find(edit.productId)) {
-      const std::string baseline(labelPrice(local.product(*ref)));
-      local.setPrice(edit.productId, edit.zoneKey, baseline);
-    }
+    if (const auto ref = local.find(edit.productId, edit.zoneKey)) local.restoreLabelPrice(*ref);
   }
   edits.zone.clear();
   return finished(std::move(edits), std::move(local));
@@ -436,13 +455,14 @@ std::optional<ZoneSendStep> commitAllPendingPrices(const StoreSnapshot& snapshot
       ++skipped;
       continue;
     }
-    if (auto refusal = refusalOf(product, edit.price)) {
+    Admission admission = admissionOf(product, edit.price);
+    if (admission.refusal) {
       // Only a price that cannot be read is logged here: a missing EAN shows in the feedback.
-      if (!trimmed(*product.ean).empty()) log.push_back(LogLine{LogLevel::error, "✗ " + *refusal});
-      errors.push_back(std::move(*refusal));
+      if (!trimmed(*product.ean).empty()) log.push_back(LogLine{LogLevel::error, "✗ " + *admission.refusal});
+      errors.push_back(std::move(*admission.refusal));
       continue;
     }
-    local.enqueue(edit.productId, store::priceStringToCents(edit.price));
+    local.enqueue(edit.productId, admission.cents);
     sentKeys.insert(key);
     ++queued;
   }
@@ -472,26 +492,25 @@ std::optional<ListSendPlan> planListSend(const StoreSnapshot& snapshot, const Pr
     const std::string_view price = item.listPrice != nullptr ? std::string_view(*item.listPrice) : *product.price;
     if (sendable[i] == 0) {
       ++plan.skipped;
-      plan.log.push_back(LogLine{LogLevel::info, "Saltato " + std::string(nameOrEan(product)) +
-                                                     ": nessun device code assegnato"});
+      plan.log.push_back(LogLine{LogLevel::info, line("Saltato ", nameOrEan(product), ": nessun device code assegnato")});
       continue;
     }
-    if (auto refusal = refusalOf(product, price)) {
-      plan.log.push_back(LogLine{LogLevel::error, "✗ " + *refusal});
-      plan.errors.push_back(std::move(*refusal));
+    Admission admission = admissionOf(product, price);
+    if (admission.refusal) {
+      plan.log.push_back(LogLine{LogLevel::error, line("✗ ", *admission.refusal)});
+      plan.errors.push_back(std::move(*admission.refusal));
       continue;
     }
-    const std::int64_t cents = store::priceStringToCents(price);
     store::ProductPatch patch;
     patch["price"] = price;
     patch["priceOriginal"] = labelPrice(product);
     plan.ops.emplace_back(store::ops::PatchProduct{product.id, *item.repartoId, std::move(patch)});
-    plan.ops.emplace_back(store::ops::EnqueuePrice{product.id, cents});
-    plan.sent.push_back(ListSendItem{product.id, cents});
-    plan.log.push_back(LogLine{LogLevel::ok, "✓ " + std::string(nameOrEan(product)) + " → €" +
-                                                 store::stripEuroSuffix(price) + " in coda"});
+    plan.ops.emplace_back(store::ops::EnqueuePrice{product.id, admission.cents});
+    ++plan.sentCount;
+    plan.log.push_back(
+        LogLine{LogLevel::ok, line("✓ ", nameOrEan(product), " → €", store::stripEuroSuffix(price), " in coda")});
   }
-  if (plan.sent.empty()) {
+  if (plan.sentCount == 0) {
     plan.refusalFeedback = feedbackOf(0, plan.skipped, plan.errors);
     std::string message = plan.skipped == 1   ? "1 prodotto non inviato: assegna un device code al prodotto e riprova."
                           : plan.skipped > 1  ? std::to_string(plan.skipped) +
@@ -504,19 +523,25 @@ std::optional<ListSendPlan> planListSend(const StoreSnapshot& snapshot, const Pr
 }
 
 ListSendOutcome finishListSendAccepted(const ListSendPlan& plan, PriceEdits edits) {
+  // The sent products by their position among the operations.
   store::FlatIndex<std::uint32_t> sent;
-  sent.reserve(plan.sent.size());
-  for (std::size_t i = 0; i < plan.sent.size(); ++i) {
-    sent.insert(store::textHash(plan.sent[i].productId), static_cast<std::uint32_t>(i));
+  sent.reserve(plan.sentCount);
+  const auto sentId = [&](std::uint32_t at) -> const std::string& {
+    return std::get<store::ops::EnqueuePrice>(plan.ops[at]).productId;
+  };
+  for (std::size_t at = 0; at < plan.ops.size(); ++at) {
+    if (std::holds_alternative<store::ops::EnqueuePrice>(plan.ops[at])) {
+      sent.insert(store::textHash(sentId(static_cast<std::uint32_t>(at))), static_cast<std::uint32_t>(at));
+    }
   }
   retainEntries(edits.list, [&](const auto& entry) {
-    return sent.find(store::textHash(entry.first),
-                     [&](std::uint32_t i) { return plan.sent[i].productId == entry.first; }) == nullptr;
+    return sent.find(store::textHash(entry.first), [&](std::uint32_t at) { return sentId(at) == entry.first; }) ==
+           nullptr;
   });
 
   ListSendOutcome outcome;
   outcome.edits = std::move(edits);
-  const std::size_t n = plan.sent.size();
+  const std::size_t n = plan.sentCount;
   outcome.log.push_back(LogLine{LogLevel::ok, counted(n, "1 prodotto in coda. Premi Cambia.",
                                                       " prodotti in coda. Premi Cambia.")});
   std::string message = counted(n, "1 prodotto messo in coda.", " prodotti messi in coda.");
@@ -533,7 +558,7 @@ ListSendOutcome finishListSendAccepted(const ListSendPlan& plan, PriceEdits edit
 ListSendOutcome finishListSendFallback(const ListSendPlan& plan, const StoreSnapshot& current, PriceEdits edits,
                                        std::int64_t nowMs) {
   LocalEdit local(current, nowMs);
-  for (const auto& item : plan.sent) local.enqueue(item.productId, item.cents);
+  forEachSent(plan, [&](const std::string& productId, std::int64_t cents) { local.enqueue(productId, cents); });
   auto snapshot = std::move(local).finish();
   ListSendOutcome outcome = finishListSendAccepted(plan, std::move(edits));
   outcome.log.insert(outcome.log.begin(), LogLine{LogLevel::info, std::string(LIST_SEND_FALLBACK_LOG)});

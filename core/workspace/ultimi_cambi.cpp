@@ -72,12 +72,13 @@ bool isWithinUltimiCambiWindow(std::string_view iso, std::int64_t nowMs, const L
 
 bool isUltimiCambiRow(const store::Product& product, const store::EnqueuedPrices* enqueued,
                       const UltimiCambiWindow& window) {
-  return isQueued(product, enqueued) || isPendingChange(product, window);
+  // The product's own members first: a queue lookup in a large store waits for memory.
+  return isPendingChange(product, window) || isQueued(product, enqueued);
 }
 
 bool isPendingPriceChange(const store::Product& product, const store::EnqueuedPrices* enqueued,
                           const UltimiCambiWindow& window) {
-  return !isQueued(product, enqueued) && isPendingChange(product, window);
+  return isPendingChange(product, window) && !isQueued(product, enqueued);
 }
 
 std::size_t countUltimiCambiRows(const store::ProductsByReparto& products, const store::EnqueuedPrices* enqueued,

@@ -440,7 +440,7 @@ TEST(ListSend, ThreePendingQueueOneSkipOneAndReportOne) {
   EXPECT_EQ(boost::json::serialize(store::storeOpsToJson(plan->ops)),
             R"([{"op":"patchProduct","productId":"p7","repartoId":"pane","patch":{"price":"2,20 €","priceOriginal":"2,00 €"}},)"
             R"({"op":"enqueuePrice","productId":"p7","cents":220}])");
-  EXPECT_EQ(plan->sent, (std::vector<ListSendItem>{{"p7", 220}}));
+  EXPECT_EQ(plan->sentCount, 1u);
   EXPECT_EQ(plan->skipped, 1u);
   EXPECT_EQ(plan->errors, std::vector<std::string>{"UOVA: EAN mancante"});
   EXPECT_FALSE(plan->refusal.has_value());
