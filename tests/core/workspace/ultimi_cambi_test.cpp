@@ -96,6 +96,9 @@ constexpr std::string_view ROWS = R"json({
       {"id": "yesterdayQ", "name": "C", "price": "2,49 €", "priceOriginal": "1,99 €", "priceChangedAt": "2026-06-14T07:00:00.000Z"}],
     "pane": [
       {"id": "sameAmount", "name": "D", "price": "1,9 €", "priceOriginal": "1.90", "priceChangedAt": "2026-06-15T07:00:00.000Z"},
+      {"id": "leadingZero", "name": "D2", "price": "01,90 €", "priceOriginal": "1,90 €", "priceChangedAt": "2026-06-15T07:00:00.000Z"},
+      {"id": "bigAmount", "name": "D3", "price": "999999999,99 €", "priceOriginal": "999.999.999,99", "priceChangedAt": "2026-06-15T07:00:00.000Z"},
+      {"id": "tooBig", "name": "D4", "price": "1000000000,00 €", "priceOriginal": "1000000000", "priceChangedAt": "2026-06-15T07:00:00.000Z"},
       {"id": "future", "name": "E", "price": "3,00 €", "priceOriginal": "2,00 €", "priceChangedAt": "2026-06-15T08:01:00.000Z"},
       {"id": "untouched", "name": "F", "price": "3,00 €"}],
     "latte": [
@@ -114,7 +117,9 @@ TEST(UltimiCambiRows, AreQueuedProductsAndTodaysPendingChanges) {
   };
   const Case cases[] = {
       {"today", true, true},       {"yesterday", false, false}, {"yesterdayQ", true, false},
-      {"sameAmount", false, false}, {"future", false, false},   {"untouched", false, false},
+      {"sameAmount", false, false}, {"leadingZero", false, false}, {"bigAmount", false, false},
+      {"tooBig", true, true},  // neither reads as a price: compared as texts without the euro sign
+      {"future", false, false},   {"untouched", false, false},
       {"todayQ", true, false},     {"plainQ", true, false},
   };
   for (const auto& c : cases) {
@@ -123,14 +128,14 @@ TEST(UltimiCambiRows, AreQueuedProductsAndTodaysPendingChanges) {
     EXPECT_EQ(isUltimiCambiRow(*product, store.enqueuedPrices.get(), window), c.row) << c.id;
     EXPECT_EQ(isPendingPriceChange(*product, store.enqueuedPrices.get(), window), c.pending) << c.id;
   }
-  EXPECT_EQ(countUltimiCambiRows(*store.productsByReparto, store.enqueuedPrices.get(), window), 4u);
+  EXPECT_EQ(countUltimiCambiRows(*store.productsByReparto, store.enqueuedPrices.get(), window), 5u);
   EXPECT_EQ(repartosWithPendingPriceChange(*store.productsByReparto, store.enqueuedPrices.get(), window),
-            (std::vector<std::string>{"frutta", "latte"}));
+            (std::vector<std::string>{"frutta", "pane", "latte"}));
   const auto rows = ultimiCambiRows(*store.productsByReparto, store.enqueuedPrices.get(), window);
-  EXPECT_EQ(rows.count, 4u);
-  EXPECT_EQ(rows.signature, std::string("plainQ\0today\0todayQ\0yesterdayQ", 30));
+  EXPECT_EQ(rows.count, 5u);
+  EXPECT_EQ(rows.signature, std::string("plainQ\0today\0todayQ\0tooBig\0yesterdayQ", 37));
   // Without a queue only today's changes are left.
-  EXPECT_EQ(countUltimiCambiRows(*store.productsByReparto, nullptr, window), 2u);
+  EXPECT_EQ(countUltimiCambiRows(*store.productsByReparto, nullptr, window), 3u);
   // At midnight today's change leaves the window although its price still differs.
   EXPECT_EQ(countUltimiCambiRows(*store.productsByReparto, nullptr, UltimiCambiWindow(at("2026-06-15T22:00:00Z"), ROME)),
             0u);
