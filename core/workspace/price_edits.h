@@ -47,6 +47,19 @@ class SendableTags {
   store::FlatIndex<std::uint32_t> firstBound_;  // product id → position of its first label
 };
 
+// One product of the list-pending set, as the operations that walk the set
+// need it: the product (null when it is gone) and its department, and its
+// list edit when it has one.
+struct PendingItem {
+  std::string_view productId;
+  const store::Product* product = nullptr;
+  const std::string* repartoId = nullptr;
+  const std::string* listPrice = nullptr;
+};
+// The set in its order (see listPendingSet), viewing `snapshot` and `edits`.
+std::vector<PendingItem> listPendingItems(const store::StoreSnapshot& snapshot, const PriceEdits& edits,
+                                          const UltimiCambiWindow& window);
+
 // The list-pending set: every product for which isPendingPriceChange holds,
 // departments in map order, then every list edit's product not yet in it, in
 // edit order. `sendable` counts those with a sendable tag.

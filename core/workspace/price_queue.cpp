@@ -1,13 +1,13 @@
 #include "core/workspace/price_queue.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_set>
 #include <utility>
 
-#include "core/store/apply_ops.h"
+#include "core/protocol/iso8601.h"
 #include "core/store/flat_index.h"
 #include "core/store/price.h"
-#include "core/store/product_edits.h"
 #include "core/store/snapshot_draft.h"
 
 namespace lumaro::workspace {
@@ -56,10 +56,22 @@ class LocalEdit {
   }
 
   // updateProductPrice: the new price, `priceOriginal` kept as the label's
-  // price, `priceChangedAt` marking the change or taken away with it.
+  // price, `priceChangedAt` marking the change or taken away with it. The
+  // effect of updateProductPricePatch written in place: a selection may hold
+  // every product of the store, and a patch object and a formatted time per
+  // product cost more than the edit itself (the tests hold the two equal).
   void setPrice(ProductRef ref, std::string_view newPrice) {
-    const store::ProductPatch patch = store::updateProductPricePatch(draft_.product(ref), newPrice, nowMs_);
-    store::applyProductPatch(draft_.editProduct(ref), patch);
+    Product& product = draft_.editProduct(ref);
+    const store::OptionalText oldPrice = product.price;
+    if (!product.priceOriginal && oldPrice) product.priceOriginal = oldPrice;
+    const std::string_view baseline = product.priceOriginal ? *product.priceOriginal : *oldPrice;
+    if (!store::pricesAreEqual(newPrice, baseline)) {
+      product.priceChangedAt = nowText();
+    } else if (!store::pricesAreEqual(*oldPrice, baseline)) {
+      product.priceChangedAt.reset();  // the change was taken back
+    }
+    product.price = newPrice;
+    if (!product.priceOriginal) product.priceOriginal = product.price;
     touched_ = true;
   }
   void setPrice(std::string_view productId, std::optional<std::string_view> repartoHint, std::string_view newPrice) {
@@ -77,6 +89,12 @@ class LocalEdit {
     touched_ = true;
   }
 
+  // Now as the snapshot writes times, made once and shared by every product it marks.
+  const store::OptionalText& nowText() {
+    if (!nowText_) nowText_ = protocol::formatIso8601(nowMs_);
+    return nowText_;
+  }
+
   std::optional<StoreSnapshot> finish() && {
     if (!touched_) return std::nullopt;
     return std::move(draft_).finish(nowMs_);
@@ -86,6 +104,7 @@ class LocalEdit {
   const StoreSnapshot& base_;
   SnapshotDraft draft_;
   std::int64_t nowMs_;
+  store::OptionalText nowText_;
   bool touched_ = false;
 };
 
@@ -139,13 +158,17 @@ void recordZoneEdit(PriceEdits& edits, std::string_view zoneKey, std::string_vie
 
 // ---- the operations on a shared local edit ----
 
+// A list edit of a product found and not queued.
+void listPriceChangeOf(LocalEdit& local, PriceEdits& edits, ProductRef ref, std::string_view productId,
+                       std::string_view newPrice, std::string_view originalPrice) {
+  recordListEdit(edits, productId, newPrice, originalPrice);
+  local.setPrice(ref, newPrice);
+}
+
 void listPriceChange(LocalEdit& local, PriceEdits& edits, std::string_view productId, std::string_view newPrice,
                      std::string_view originalPrice) {
   if (local.isQueued(productId)) return;
-  const auto ref = local.find(productId);
-  if (!ref) return;
-  recordListEdit(edits, productId, newPrice, originalPrice);
-  local.setPrice(*ref, newPrice);
+  if (const auto ref = local.find(productId)) listPriceChangeOf(local, edits, *ref, productId, newPrice, originalPrice);
 }
 
 void zonePriceChange(LocalEdit& local, PriceEdits& edits, std::string_view zoneKey, std::string_view productId,
@@ -180,8 +203,9 @@ QueueStep finished(PriceEdits edits, LocalEdit&& local, bool flush = false) {
 
 // ---- percentages ----
 
-using RecordChange = void (*)(LocalEdit&, PriceEdits&, const QueueContext&, std::string_view productId,
-                              std::string_view newPrice, std::string_view baseline);
+// Records one change of a product found and not queued.
+using RecordChange = void (*)(LocalEdit&, PriceEdits&, const QueueContext&, ProductRef ref,
+                              std::string_view productId, std::string_view newPrice, std::string_view baseline);
 
 // The price each product of the selection has now, given its product.
 template <class CurrentPrice>
@@ -206,7 +230,7 @@ BulkPercentStep bulkPercent(const StoreSnapshot& snapshot, PriceEdits edits, std
     const std::string next = store::formatCentsForDisplay(store::applyPercentToCents(static_cast<double>(parsed.cents), percent));
     if (trimmed(next) == trimmed(current)) continue;
     const std::string baseline(labelPrice(product));
-    record(local, edits, context, productId, next, baseline);
+    record(local, edits, context, *ref, productId, next, baseline);
     ++applied;
   }
   return BulkPercentStep{finished(std::move(edits), std::move(local)), applied, skippedEnqueued};
@@ -216,13 +240,35 @@ bool usablePercent(double percent) { return std::isfinite(percent) && percent !=
 
 // ---- sends ----
 
-// Why a product cannot go to the queue: an error for the feedback and the
-// log, or none. A product without an EAN or with a price that cannot be read
-// would reach the label wrong.
-std::optional<std::string> refusalOf(const Product& product, std::string_view price) {
-  if (trimmed(*product.ean).empty()) return std::string(*product.name) + ": EAN mancante";
-  if (!store::parsePriceStrict(price).ok) return std::string(*product.name) + ": prezzo non valido";
-  return std::nullopt;
+// The cents a product goes to the queue with, or why it cannot go: a
+// product without an EAN or with a price that cannot be read would reach the
+// label wrong.
+struct Admission {
+  std::int64_t cents = 0;
+  std::optional<std::string> refusal;  // the error for the feedback and the log
+};
+Admission admissionOf(const Product& product, std::string_view price) {
+  if (trimmed(*product.ean).empty()) return {0, std::string(*product.name) + ": EAN mancante"};
+  const store::PriceParseResult parsed = store::parsePriceStrict(price);
+  if (!parsed.ok) return {0, std::string(*product.name) + ": prezzo non valido"};
+  return {parsed.cents, std::nullopt};
+}
+
+// Calls visit(productId, cents) for each product the plan sends.
+template <class Visit>
+void forEachSent(const ListSendPlan& plan, Visit visit) {
+  for (const store::StoreOp& op : plan.ops) {
+    if (const auto* enqueue = std::get_if<store::ops::EnqueuePrice>(&op)) visit(enqueue->productId, enqueue->cents);
+  }
+}
+
+// "{start}{name}{end}" in one allocation.
+std::string line(std::string_view start, std::string_view middle, std::string_view end = {},
+                 std::string_view more = {}, std::string_view last = {}) {
+  std::string text;
+  text.reserve(start.size() + middle.size() + end.size() + more.size() + last.size());
+  text.append(start).append(middle).append(end).append(more).append(last);
+  return text;
 }
 
 std::optional<EnqueueFeedback> feedbackOf(std::size_t ok, std::size_t skipped, std::vector<std::string> errors) {
@@ -323,10 +369,7 @@ QueueStep removeManyFromUpdateQueue(const StoreSnapshot& snapshot, PriceEdits ed
 QueueStep clearPendingEdits(const StoreSnapshot& snapshot, PriceEdits edits, const QueueContext& context) {
   LocalEdit local(snapshot, context.nowMs);
   for (const auto& [key, edit] : edits.zone) {
-    if (const auto ref = local.find(edit.productId)) {
-      const std::string baseline(labelPrice(local.product(*ref)));
-      local.setPrice(edit.productId, edit.zoneKey, baseline);
-    }
+    if (const auto ref = local.find(edit.productId, edit.zoneKey)) local.restoreLabelPrice(*ref);
   }
   edits.zone.clear();
   return finished(std::move(edits), std::move(local));
@@ -369,9 +412,9 @@ BulkPercentStep applyBulkPricePercent(const StoreSnapshot& snapshot, PriceEdits 
         const std::string* edited = edits.list.find(product.id);
         return edited != nullptr ? std::string_view(*edited) : std::string_view(*product.price);
       },
-      [](LocalEdit& local, PriceEdits& edits, const QueueContext&, std::string_view productId,
+      [](LocalEdit& local, PriceEdits& edits, const QueueContext&, ProductRef ref, std::string_view productId,
          std::string_view newPrice, std::string_view baseline) {
-        listPriceChange(local, edits, productId, newPrice, baseline);
+        listPriceChangeOf(local, edits, ref, productId, newPrice, baseline);
       });
 }
 
@@ -385,8 +428,9 @@ BulkPercentStep planZoneBulkPricePercent(const StoreSnapshot& snapshot, PriceEdi
         const ZoneEdit* edited = edits.zone.find(zoneEditKey(context.zoneKey, product.id));
         return edited != nullptr ? std::string_view(edited->price) : std::string_view(*product.price);
       },
-      [](LocalEdit& local, PriceEdits& edits, const QueueContext& context, std::string_view productId,
+      [](LocalEdit& local, PriceEdits& edits, const QueueContext& context, ProductRef, std::string_view productId,
          std::string_view newPrice, std::string_view baseline) {
+        // In the zone's department, as every zone edit.
         zonePriceChange(local, edits, context.zoneKey, productId, newPrice, baseline);
       });
 }
@@ -411,13 +455,14 @@ std::optional<ZoneSendStep> commitAllPendingPrices(const StoreSnapshot& snapshot
       ++skipped;
       continue;
     }
-    if (auto refusal = refusalOf(product, edit.price)) {
+    Admission admission = admissionOf(product, edit.price);
+    if (admission.refusal) {
       // Only a price that cannot be read is logged here: a missing EAN shows in the feedback.
-      if (!trimmed(*product.ean).empty()) log.push_back(LogLine{LogLevel::error, "✗ " + *refusal});
-      errors.push_back(std::move(*refusal));
+      if (!trimmed(*product.ean).empty()) log.push_back(LogLine{LogLevel::error, "✗ " + *admission.refusal});
+      errors.push_back(std::move(*admission.refusal));
       continue;
     }
-    local.enqueue(edit.productId, store::priceStringToCents(edit.price));
+    local.enqueue(edit.productId, admission.cents);
     sentKeys.insert(key);
     ++queued;
   }
@@ -429,42 +474,43 @@ std::optional<ZoneSendStep> commitAllPendingPrices(const StoreSnapshot& snapshot
 
 std::optional<ListSendPlan> planListSend(const StoreSnapshot& snapshot, const PriceEdits& edits,
                                          const QueueContext& context) {
-  const ListPendingSet pending = listPendingSet(snapshot, edits, UltimiCambiWindow(context.nowMs, context.calendar));
-  if (pending.sendable == 0) return std::nullopt;
+  const std::vector<PendingItem> pending =
+      listPendingItems(snapshot, edits, UltimiCambiWindow(context.nowMs, context.calendar));
+  const SendableTags tags(snapshot);
+  std::vector<char> sendable(pending.size());
+  for (std::size_t i = 0; i < pending.size(); ++i) sendable[i] = tags.has(pending[i].productId) ? 1 : 0;
+  if (std::find(sendable.begin(), sendable.end(), 1) == sendable.end()) return std::nullopt;
+
   ListSendPlan plan;
-  plan.log.push_back(LogLine{LogLevel::info, "Invio ESL: " + counted(pending.ids.size(), "1 prodotto in coda…",
+  plan.log.push_back(LogLine{LogLevel::info, "Invio ESL: " + counted(pending.size(), "1 prodotto in coda…",
                                                                      " prodotti in coda…")});
-  SnapshotDraft lookup(snapshot);  // read only: its product index
-  const SendableTags sendable(snapshot);
-  plan.ops.reserve(pending.ids.size() * 2);
-  for (const std::string& productId : pending.ids) {
-    const auto ref = lookup.findProduct(productId);
-    if (!ref) continue;
-    const Product& product = lookup.product(*ref);
-    const std::string* edited = edits.list.find(productId);
-    const std::string_view price = edited != nullptr ? std::string_view(*edited) : std::string_view(*product.price);
-    if (!sendable.has(productId)) {
+  plan.ops.reserve(pending.size() * 2);
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    const PendingItem& item = pending[i];
+    if (item.product == nullptr) continue;
+    const Product& product = *item.product;
+    const std::string_view price = item.listPrice != nullptr ? std::string_view(*item.listPrice) : *product.price;
+    if (sendable[i] == 0) {
       ++plan.skipped;
-      plan.log.push_back(LogLine{LogLevel::info, "Saltato " + std::string(nameOrEan(product)) +
-                                                     ": nessun device code assegnato"});
+      plan.log.push_back(LogLine{LogLevel::info, line("Saltato ", nameOrEan(product), ": nessun device code assegnato")});
       continue;
     }
-    if (auto refusal = refusalOf(product, price)) {
-      plan.log.push_back(LogLine{LogLevel::error, "✗ " + *refusal});
-      plan.errors.push_back(std::move(*refusal));
+    Admission admission = admissionOf(product, price);
+    if (admission.refusal) {
+      plan.log.push_back(LogLine{LogLevel::error, line("✗ ", *admission.refusal)});
+      plan.errors.push_back(std::move(*admission.refusal));
       continue;
     }
-    const std::int64_t cents = store::priceStringToCents(price);
     store::ProductPatch patch;
     patch["price"] = price;
     patch["priceOriginal"] = labelPrice(product);
-    plan.ops.emplace_back(store::ops::PatchProduct{productId, lookup.repartoOf(*ref), std::move(patch)});
-    plan.ops.emplace_back(store::ops::EnqueuePrice{productId, cents});
-    plan.sent.push_back(ListSendItem{productId, cents});
-    plan.log.push_back(LogLine{LogLevel::ok, "✓ " + std::string(nameOrEan(product)) + " → €" +
-                                                 store::stripEuroSuffix(price) + " in coda"});
+    plan.ops.emplace_back(store::ops::PatchProduct{product.id, *item.repartoId, std::move(patch)});
+    plan.ops.emplace_back(store::ops::EnqueuePrice{product.id, admission.cents});
+    ++plan.sentCount;
+    plan.log.push_back(
+        LogLine{LogLevel::ok, line("✓ ", nameOrEan(product), " → €", store::stripEuroSuffix(price), " in coda")});
   }
-  if (plan.sent.empty()) {
+  if (plan.sentCount == 0) {
     plan.refusalFeedback = feedbackOf(0, plan.skipped, plan.errors);
     std::string message = plan.skipped == 1   ? "1 prodotto non inviato: assegna un device code al prodotto e riprova."
                           : plan.skipped > 1  ? std::to_string(plan.skipped) +
@@ -477,21 +523,32 @@ std::optional<ListSendPlan> planListSend(const StoreSnapshot& snapshot, const Pr
 }
 
 ListSendOutcome finishListSendAccepted(const ListSendPlan& plan, PriceEdits edits) {
-  std::unordered_set<std::string_view, store::TextHash, std::equal_to<>> sent;
-  sent.reserve(plan.sent.size());
-  for (const auto& item : plan.sent) sent.insert(item.productId);
-  retainEntries(edits.list, [&](const auto& entry) { return !sent.contains(entry.first); });
+  // The sent products by their position among the operations.
+  store::FlatIndex<std::uint32_t> sent;
+  sent.reserve(plan.sentCount);
+  const auto sentId = [&](std::uint32_t at) -> const std::string& {
+    return std::get<store::ops::EnqueuePrice>(plan.ops[at]).productId;
+  };
+  for (std::size_t at = 0; at < plan.ops.size(); ++at) {
+    if (std::holds_alternative<store::ops::EnqueuePrice>(plan.ops[at])) {
+      sent.insert(store::textHash(sentId(static_cast<std::uint32_t>(at))), static_cast<std::uint32_t>(at));
+    }
+  }
+  retainEntries(edits.list, [&](const auto& entry) {
+    return sent.find(store::textHash(entry.first), [&](std::uint32_t at) { return sentId(at) == entry.first; }) ==
+           nullptr;
+  });
 
   ListSendOutcome outcome;
   outcome.edits = std::move(edits);
-  const std::size_t n = plan.sent.size();
+  const std::size_t n = plan.sentCount;
   outcome.log.push_back(LogLine{LogLevel::ok, counted(n, "1 prodotto in coda. Premi Cambia.",
                                                       " prodotti in coda. Premi Cambia.")});
   std::string message = counted(n, "1 prodotto messo in coda.", " prodotti messi in coda.");
   if (plan.skipped > 0) {
     outcome.log.push_back(LogLine{LogLevel::info, counted(plan.skipped, "1 prodotto saltato (senza device o EAN mancante)",
                                                           " prodotti saltati (senza device o EAN mancante)")});
-    message += " " + counted(plan.skipped, "1 prodotto saltato.", " prodotti saltati.");
+    message.append(" ").append(counted(plan.skipped, "1 prodotto saltato.", " prodotti saltati."));
   }
   outcome.feedback = feedbackOf(n, plan.skipped, plan.errors);
   outcome.result = SendResult{true, std::move(message)};
@@ -501,7 +558,7 @@ ListSendOutcome finishListSendAccepted(const ListSendPlan& plan, PriceEdits edit
 ListSendOutcome finishListSendFallback(const ListSendPlan& plan, const StoreSnapshot& current, PriceEdits edits,
                                        std::int64_t nowMs) {
   LocalEdit local(current, nowMs);
-  for (const auto& item : plan.sent) local.enqueue(item.productId, item.cents);
+  forEachSent(plan, [&](const std::string& productId, std::int64_t cents) { local.enqueue(productId, cents); });
   auto snapshot = std::move(local).finish();
   ListSendOutcome outcome = finishListSendAccepted(plan, std::move(edits));
   outcome.log.insert(outcome.log.begin(), LogLine{LogLevel::info, std::string(LIST_SEND_FALLBACK_LOG)});

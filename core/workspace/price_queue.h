@@ -34,7 +34,7 @@ inline constexpr std::string_view LIST_SEND_FALLBACK_LOG = "Invia lista: fallbac
 
 struct QueueContext {
   std::int64_t nowMs = 0;
-  LocalCalendar calendar;
+  LocalCalendar calendar;  // required: the list-pending set reads local dates
   std::string zoneKey;  // the department of the fixture open in the zone sidebar; empty when none
 };
 
@@ -148,14 +148,11 @@ std::optional<ZoneSendStep> commitAllPendingPrices(const store::StoreSnapshot& s
 
 // "Invia alla coda", step one: the batch for the list-pending set. None when
 // no product of the set has a sendable tag (nothing to do).
-struct ListSendItem {
-  std::string productId;
-  std::int64_t cents = 0;
-  friend bool operator==(const ListSendItem&, const ListSendItem&) = default;
-};
 struct ListSendPlan {
-  std::vector<store::StoreOp> ops;  // patchProduct and enqueuePrice per product sent, one batch
-  std::vector<ListSendItem> sent;
+  // patchProduct and enqueuePrice per product sent, one batch; the enqueuePrice
+  // operations name the products sent and their cents.
+  std::vector<store::StoreOp> ops;
+  std::size_t sentCount = 0;
   std::size_t skipped = 0;          // without a sendable tag
   std::vector<std::string> errors;  // "{name}: EAN mancante", "{name}: prezzo non valido"
   std::vector<store::LogLine> log;  // the announcement and one line per product

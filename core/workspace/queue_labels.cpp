@@ -71,6 +71,8 @@ std::string formatPercentLabel(double percent) {
 std::optional<double> parsePercentInput(std::string_view text) {
   std::string cleaned(store::trimWhitespace(text));
   if (const auto percent = cleaned.find('%'); percent != std::string::npos) cleaned.erase(percent, 1);
+  // The number may follow white space left by the sign, as in "% 5".
+  cleaned = store::trimWhitespace(cleaned);
   if (cleaned.empty()) return std::nullopt;
   if (const auto comma = cleaned.find(','); comma != std::string::npos) cleaned[comma] = '.';
   const auto number = leadingNumber(cleaned);

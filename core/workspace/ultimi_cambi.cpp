@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "core/protocol/iso8601.h"
 #include "core/store/price.h"
@@ -20,10 +21,36 @@ bool isQueued(const store::Product& product, const store::EnqueuedPrices* enqueu
   return enqueued != nullptr && enqueued->contains(product.id);
 }
 
+// The cents of a price written in the display form ("1234,56 €", as
+// formatCentsForDisplay writes it, up to 9 euro digits), read without the
+// general parser; none for any other spelling.
+std::optional<std::int64_t> displayFormCents(std::string_view text) {
+  constexpr std::string_view SUFFIX = " \xE2\x82\xAC";  // " €"
+  if (!text.ends_with(SUFFIX)) return std::nullopt;
+  text.remove_suffix(SUFFIX.size());
+  if (text.size() < 4 || text.size() > 12 || text[text.size() - 3] != ',') return std::nullopt;
+  std::int64_t cents = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i == text.size() - 3) continue;
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    cents = cents * 10 + (text[i] - '0');
+  }
+  return cents;
+}
+
+// pricesAreEqual, with the display form (nearly every stored price) compared without the general parser.
+bool samePrice(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  const auto centsA = displayFormCents(a);
+  const auto centsB = centsA ? displayFormCents(b) : std::nullopt;
+  if (centsA && centsB) return *centsA == *centsB;
+  return store::pricesAreEqual(a, b);
+}
+
 bool isPendingChange(const store::Product& product, const UltimiCambiWindow& window) {
   if (!product.priceChangedAt || !window.contains(*product.priceChangedAt)) return false;
   const auto labelPrice = product.priceOriginal ? *product.priceOriginal : *product.price;
-  return !store::pricesAreEqual(*product.price, labelPrice);
+  return !samePrice(*product.price, labelPrice);
 }
 
 // Calls visit(repartoId, product) for every row.
@@ -72,12 +99,13 @@ bool isWithinUltimiCambiWindow(std::string_view iso, std::int64_t nowMs, const L
 
 bool isUltimiCambiRow(const store::Product& product, const store::EnqueuedPrices* enqueued,
                       const UltimiCambiWindow& window) {
-  return isQueued(product, enqueued) || isPendingChange(product, window);
+  // The product's own members first: a queue lookup in a large store waits for memory.
+  return isPendingChange(product, window) || isQueued(product, enqueued);
 }
 
 bool isPendingPriceChange(const store::Product& product, const store::EnqueuedPrices* enqueued,
                           const UltimiCambiWindow& window) {
-  return !isQueued(product, enqueued) && isPendingChange(product, window);
+  return isPendingChange(product, window) && !isQueued(product, enqueued);
 }
 
 std::size_t countUltimiCambiRows(const store::ProductsByReparto& products, const store::EnqueuedPrices* enqueued,
