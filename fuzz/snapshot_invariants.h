@@ -44,17 +44,21 @@ inline std::string checkSnapshotInvariants(std::string_view input) {
 
     // The streaming reader agrees with parsing the whole tree and migrating it.
     std::optional<StoreSnapshot> whole;
-    auto parsed = parseJsonExact(input, SNAPSHOT_CHECK_LIMITS);
+    auto parsed = parseSnapshotJson(input, SNAPSHOT_CHECK_LIMITS);
     if (const auto* value = std::get_if<boost::json::value>(&parsed)) {
       whole = migrateSnapshot(*value, SNAPSHOT_CHECK_NOW_MS);
     }
     if (streamed.has_value() != whole.has_value()) return "streaming reader and tree migration disagree on validity";
-    // The exact parser accepts what the program's general JSON input accepts. (Not the other
-    // way round: Boost.JSON 1.81 reads 0e400 as NaN, which the general input then refuses.)
+    // The exact parser accepts what the program's general JSON input accepts, and a
+    // snapshot's reading what the exact parser accepts. (Not the other way round: Boost.JSON
+    // 1.81 reads 0e400 as NaN, which the general input then refuses.)
     const bool generalAccepts =
         std::holds_alternative<boost::json::value>(protocol::parseJsonLimited(input, SNAPSHOT_CHECK_LIMITS));
-    if (generalAccepts && !std::holds_alternative<boost::json::value>(parsed)) {
-      return "the exact parser refuses what the general JSON input accepts";
+    const bool exactAccepts =
+        std::holds_alternative<boost::json::value>(parseJsonExact(input, SNAPSHOT_CHECK_LIMITS));
+    if (generalAccepts && !exactAccepts) return "the exact parser refuses what the general JSON input accepts";
+    if (exactAccepts && !std::holds_alternative<boost::json::value>(parsed)) {
+      return "a snapshot's reading refuses what the exact parser accepts";
     }
     if (!streamed) return {};
 

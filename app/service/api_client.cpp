@@ -39,6 +39,10 @@ std::string noAnswerMessage(const QNetworkReply& reply) {
   return protocol::networkFailureMessage(networkFailureOf(reply.error()));
 }
 
+void throwIfCancelled(const CancelToken* cancel) {
+  if (cancel != nullptr && cancel->isCancelled()) throw Cancelled{};
+}
+
 }  // namespace
 
 protocol::NetworkFailure networkFailureOf(QNetworkReply::NetworkError error) {
@@ -46,7 +50,8 @@ protocol::NetworkFailure networkFailureOf(QNetworkReply::NetworkError error) {
   switch (error) {
     case QNetworkReply::ConnectionRefusedError: return NetworkFailure::refused;
     case QNetworkReply::HostNotFoundError: return NetworkFailure::hostNotFound;
-    // The client cancels a call only when its time-out passes.
+    // A call cancelled by its token throws Cancelled instead: otherwise only
+    // its time-out cancels it.
     case QNetworkReply::TimeoutError:
     case QNetworkReply::OperationCanceledError: return NetworkFailure::timedOut;
     case QNetworkReply::RemoteHostClosedError: return NetworkFailure::closed;
@@ -87,12 +92,26 @@ QCoro::Task<QNetworkRequest> ApiClient::buildRequest(const QString& path, const 
   co_return networkRequest;
 }
 
-QCoro::Task<std::optional<boost::json::value>> ApiClient::apiFetch(QString path, ApiRequest request) {
-  const auto networkRequest = co_await buildRequest(path, request, true);
+QCoro::Task<OwnedReply> ApiClient::send(QString path, ApiRequest request, bool jsonBody) {
+  throwIfCancelled(request.cancel);
+  auto building = buildRequest(path, request, jsonBody);
+  const auto networkRequest = co_await std::move(building);
+  throwIfCancelled(request.cancel);
   OwnedReply reply(
       request.body ? network_.sendCustomRequest(networkRequest, request.method, *request.body)
                    : network_.sendCustomRequest(networkRequest, request.method));
+  if (request.cancel != nullptr) {
+    // Direct: the owner that cancels is still whole while the call unwinds.
+    QObject::connect(request.cancel, &CancelToken::cancelRequested, reply.get(), &QNetworkReply::abort);
+  }
   co_await reply.get();
+  throwIfCancelled(request.cancel);
+  co_return std::move(reply);
+}
+
+QCoro::Task<std::optional<boost::json::value>> ApiClient::apiFetch(QString path, ApiRequest request) {
+  auto sending = send(path, std::move(request), true);
+  const auto reply = co_await std::move(sending);
 
   const auto status = responseStatus(*reply);
   if (!status) throw protocol::ApiError(noAnswerMessage(*reply), 0);
@@ -112,11 +131,8 @@ QCoro::Task<std::optional<boost::json::value>> ApiClient::apiFetch(QString path,
 }
 
 QCoro::Task<ApiBlob> ApiClient::apiFetchBlob(QString path, ApiRequest request) {
-  const auto networkRequest = co_await buildRequest(path, request, false);
-  OwnedReply reply(
-      request.body ? network_.sendCustomRequest(networkRequest, request.method, *request.body)
-                   : network_.sendCustomRequest(networkRequest, request.method));
-  co_await reply.get();
+  auto sending = send(path, std::move(request), false);
+  const auto reply = co_await std::move(sending);
 
   const auto status = responseStatus(*reply);
   if (!status) throw std::runtime_error(noAnswerMessage(*reply));

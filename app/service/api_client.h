@@ -15,6 +15,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/service/api_token_store.h"
+#include "app/service/cancel_token.h"
+#include "app/service/owned_reply.h"
 #include "core/protocol/api_messages.h"
 
 namespace lumaro::app::service {
@@ -30,6 +32,9 @@ struct ApiRequest {
   QByteArray method = "GET";
   std::optional<QByteArray> body;  // a JSON text
   QList<QPair<QByteArray, QByteArray>> headers;
+  // When it fires (or has fired), the request is aborted (or not sent) and
+  // the call throws Cancelled. It must outlive the call.
+  const CancelToken* cancel = nullptr;
 };
 
 struct ApiBlob {
@@ -46,7 +51,8 @@ class ApiClient {
             std::chrono::milliseconds requestTimeout = DEFAULT_REQUEST_TIMEOUT);
 
   // The parsed JSON body, none for an empty one. Throws protocol::ApiError;
-  // no answer (or one cut short by the time-out) is status 0.
+  // no answer (or one cut short by the time-out) is status 0. Both calls
+  // throw Cancelled when the request's token fires.
   QCoro::Task<std::optional<boost::json::value>> apiFetch(QString path, ApiRequest request = {});
 
   // The response's bytes. Throws protocol::ApiError for an error status; a
@@ -62,6 +68,8 @@ class ApiClient {
 
  private:
   QCoro::Task<QNetworkRequest> buildRequest(const QString& path, const ApiRequest& request, bool jsonBody);
+  // Sends the request and waits until the reply has finished.
+  QCoro::Task<OwnedReply> send(QString path, ApiRequest request, bool jsonBody);
 
   QNetworkAccessManager& network_;
   QUrl apiBase_;

@@ -24,4 +24,11 @@ class CancelToken : public QObject {
   bool cancelled_ = false;
 };
 
+// Thrown by a request whose token fired, and so out of every coroutine that
+// awaits it. Not a std::exception on purpose: a coroutine's failure handlers
+// (catch (const std::exception&)) are written for an owner that is still
+// there, and a cancelled coroutine must pass them by on its way out.
+// OwnedTasks takes it as the end it is, not as a failure.
+struct Cancelled {};
+
 }  // namespace lumaro::app::service

@@ -9,9 +9,10 @@ namespace lumaro::app::service {
 // Shared with every watching coroutine, so that one ending after the owner
 // finds it still valid.
 struct OwnedTasks::Registry {
-  AppLog* log;  // null once the owner is gone
+  AppLog* log = nullptr;  // null once the owner is gone
   std::map<std::uint64_t, QCoro::Task<void>> watchers;
   std::uint64_t nextId = 0;
+  CancelToken cancel;
 };
 
 QCoro::Task<void> OwnedTasks::watch(std::shared_ptr<Registry> registry, std::uint64_t id,
@@ -19,6 +20,8 @@ QCoro::Task<void> OwnedTasks::watch(std::shared_ptr<Registry> registry, std::uin
   QString failure;
   try {
     co_await std::move(task);
+  } catch (const Cancelled&) {
+    // Ended as asked: nothing failed.
   } catch (const std::exception& error) {
     failure = QString::fromUtf8(error.what());
     if (failure.isEmpty()) failure = QStringLiteral("errore sconosciuto");
@@ -30,11 +33,13 @@ QCoro::Task<void> OwnedTasks::watch(std::shared_ptr<Registry> registry, std::uin
   registry->watchers.erase(id);
 }
 
-OwnedTasks::OwnedTasks(AppLog& log) : registry_(std::make_shared<Registry>(Registry{&log, {}, 0})) {}
+OwnedTasks::OwnedTasks(AppLog& log) : registry_(std::make_shared<Registry>()) { registry_->log = &log; }
 
 OwnedTasks::~OwnedTasks() {
   registry_->log = nullptr;
-  // Each running task goes on alone and frees itself when it ends.
+  // The tasks awaiting a request end here, each leaving the registry.
+  registry_->cancel.cancel();
+  // The others go on alone and free themselves when they end.
   registry_->watchers.clear();
 }
 
@@ -48,5 +53,7 @@ void OwnedTasks::start(QCoro::Task<void> task, QString label) {
 std::size_t OwnedTasks::running() const {
   return registry_->watchers.size();
 }
+
+const CancelToken& OwnedTasks::cancellation() const { return registry_->cancel; }
 
 }  // namespace lumaro::app::service

@@ -1,9 +1,14 @@
 // The owner of coroutines that an object starts without awaiting them (a
 // timer's flush, a dialog's action, a stream's handler). It keeps each task
-// until it ends, writes a failure that escaped it to the app log under the
-// task's label, and at its own end lets the tasks still running finish on
-// their own: they must guard what they use (a QPointer to their object, a
-// cancel token), and nothing of the owner is touched after it is gone.
+// until it ends and writes a failure that escaped it to the app log under
+// the task's label.
+//
+// Its end cancels the tasks: `cancellation()` fires, so every request made
+// with it (ApiRequest::cancel) is aborted at once and throws Cancelled, which
+// passes the task's own failure handlers by and is not logged. The task ends
+// there, before the objects declared before the owner are gone. A task that
+// is awaiting something else goes on alone and must guard what it uses (a
+// QPointer to its object); nothing of the owner is touched after it is gone.
 //
 // Declare the owner after everything its tasks use, so that it goes first.
 #pragma once
@@ -15,6 +20,7 @@
 #include <memory>
 
 #include "app/service/app_log.h"
+#include "app/service/cancel_token.h"
 
 namespace lumaro::app::service {
 
@@ -30,6 +36,8 @@ class OwnedTasks {
   void start(QCoro::Task<void> task, QString label);
   // Tasks started and not yet ended.
   std::size_t running() const;
+  // Fires when the owner ends; valid as long as any of its tasks runs.
+  const CancelToken& cancellation() const;
 
  private:
   struct Registry;

@@ -1,6 +1,8 @@
 #include "core/plan/normalize_plan.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <string_view>
 
 #include "core/plan/plan_sources.h"
@@ -31,6 +33,8 @@ Gondola foldCategory(Gondola gondola) {
     } else if (storedCategory != nullptr) {
       gondola.extra.emplace("repartoId", *storedCategory);
     }
+    std::replace(gondola.storedOrder.begin(), gondola.storedOrder.end(), std::string("category"),
+                 std::string("repartoId"));
   }
   gondola.category.reset();
   if (storedCategory != nullptr) gondola.extra = withoutMember(gondola.extra, "category");
@@ -74,6 +78,11 @@ StorePlan normalizePlan(const StorePlan& stored) {
     plan.doors = objectEntries<PlanDoor>(*plan.doorsAsStored, doorFromJson);
     plan.doorsAsStored.reset();
   }
+  if (!plan.doors) plan.doors.emplace();
+  // The model's order from here on.
+  plan.storedOrder.clear();
+  for (auto& gondola : plan.gondolas) gondola.storedOrder.clear();
+  for (auto& door : *plan.doors) door.storedOrder.clear();
   // A member of the wrong type gets the default, which replaces it.
   if (!plan.version || std::isnan(*plan.version)) plan.version = DEFAULT_PLAN_VERSION;
   if (!plan.planSource) plan.planSource = std::string(PLAN_SOURCE_LEGACY_SEED);

@@ -68,7 +68,7 @@ StorePlan createSamplePlan() {
   entrance.id = std::string(ENTRANCE_DOOR_ID);
   entrance.wall.emplace("s");
   entrance.offset = mapPoint(ENTRANCE_BOARD_X, FIGMA_H).x;
-  plan.doors.push_back(std::move(entrance));
+  plan.doors.emplace().push_back(std::move(entrance));
   return plan;
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <type_traits>
 #include <variant>
@@ -81,18 +82,20 @@ json::value numberToJson(double number) {
   return number;
 }
 
+// False when the member is not set.
 template <class T>
-void writeField(json::object& out, const T& source, const Field<T>& field) {
-  std::visit(
+bool writeField(json::object& out, const T& source, const Field<T>& field) {
+  return std::visit(
       [&](auto member) {
         const auto& slot = source.*member;
-        if (!slot) return;
+        if (!slot) return false;
         using Slot = std::remove_cvref_t<decltype(slot)>;
         if constexpr (std::is_same_v<Slot, std::optional<std::string>>) {
           out.emplace(field.name, *slot);
         } else {
           out.emplace(field.name, numberToJson(*slot));
         }
+        return true;
       },
       field.member);
 }
@@ -110,7 +113,9 @@ T recordFromJson(const json::value& value, const std::array<Field<T>, N>& fields
   T record;
   const auto* object = value.if_object();
   if (object == nullptr) return record;
+  record.storedOrder.reserve(object->size());
   for (const auto& member : *object) {
+    record.storedOrder.emplace_back(member.key());
     const auto* field = findField(fields, member.key());
     if (field == nullptr || !readField(record, *field, member.value())) {
       record.extra.emplace(member.key(), member.value());
@@ -119,18 +124,38 @@ T recordFromJson(const json::value& value, const std::array<Field<T>, N>& fields
   return record;
 }
 
-// Extra members never overwrite a typed value of the same name.
-void appendExtra(json::object& out, const json::object& extra) {
-  for (const auto& member : extra) out.emplace(member.key(), member.value());
+// The members of a record: those stored, in stored order, then the known
+// ones set since, in declaration order, then the rest of `extra`.
+// `writeKnown(out, name)` writes a known member and is false when it is not
+// one or not set; a typed value wins over an extra one of the same name.
+template <class T, class WriteKnown>
+json::object orderedMembers(const T& record, std::span<const std::string_view> known, WriteKnown writeKnown) {
+  json::object out;
+  out.reserve(known.size() + record.extra.size());
+  const auto write = [&](std::string_view name) {
+    if (out.contains(name) || writeKnown(out, name)) return;
+    if (const auto* value = record.extra.if_contains(name)) out.emplace(name, *value);
+  };
+  for (const auto& name : record.storedOrder) write(name);
+  for (const auto name : known) write(name);
+  for (const auto& member : record.extra) write(member.key());
+  return out;
+}
+
+template <class T, std::size_t N>
+std::array<std::string_view, N> namesOf(const std::array<Field<T>, N>& fields) {
+  std::array<std::string_view, N> names;
+  for (std::size_t i = 0; i < N; ++i) names[i] = fields[i].name;
+  return names;
 }
 
 template <class T, std::size_t N>
 json::value recordToJson(const T& record, const std::array<Field<T>, N>& fields) {
-  json::object out;
-  out.reserve(N + record.extra.size());
-  for (const auto& field : fields) writeField(out, record, field);
-  appendExtra(out, record.extra);
-  return out;
+  static const auto names = namesOf(fields);
+  return orderedMembers(record, names, [&](json::object& out, std::string_view name) {
+    const auto* field = findField(fields, name);
+    return field != nullptr && writeField(out, record, *field);
+  });
 }
 
 // A list is taken apart only when every entry is an object, so that a list
@@ -165,6 +190,8 @@ json::value writeList(const std::vector<Item>& items, const std::optional<json::
   return list;
 }
 
+const std::vector<PlanDoor> NO_DOORS;
+
 }  // namespace
 
 Gondola gondolaFromJson(const json::value& value) { return recordFromJson(value, GONDOLA_FIELDS); }
@@ -179,12 +206,16 @@ StorePlan planFromJson(const json::value& value) {
   StorePlan plan;
   const auto* object = value.if_object();
   if (object == nullptr) return plan;
+  plan.storedOrder.reserve(object->size());
   for (const auto& member : *object) {
     const auto key = member.key();
+    plan.storedOrder.emplace_back(key);
     if (key == "gondolas") {
       readList(member.value(), plan.gondolas, plan.gondolasAsStored, gondolaFromJson);
     } else if (key == "doors") {
-      readList(member.value(), plan.doors, plan.doorsAsStored, doorFromJson);
+      std::vector<PlanDoor> doors;
+      readList(member.value(), doors, plan.doorsAsStored, doorFromJson);
+      if (!plan.doorsAsStored) plan.doors = std::move(doors);
     } else if (const auto* field = findField(PLAN_SCALAR_FIELDS, key);
                field == nullptr || !readField(plan, *field, member.value())) {
       plan.extra.emplace(key, member.value());
@@ -194,13 +225,20 @@ StorePlan planFromJson(const json::value& value) {
 }
 
 json::value planToJson(const StorePlan& plan) {
-  json::object out;
-  out.reserve(PLAN_SCALAR_FIELDS.size() + 2 + plan.extra.size());
-  for (const auto& field : PLAN_SCALAR_FIELDS) writeField(out, plan, field);
-  out.emplace("gondolas", writeList(plan.gondolas, plan.gondolasAsStored, gondolaToJson));
-  out.emplace("doors", writeList(plan.doors, plan.doorsAsStored, doorToJson));
-  appendExtra(out, plan.extra);
-  return out;
+  static constexpr std::array<std::string_view, 6> KNOWN{"version",   "planSource", "planWidth",
+                                                         "planHeight", "gondolas",   "doors"};
+  return orderedMembers(plan, KNOWN, [&](json::object& out, std::string_view name) {
+    if (name == "gondolas") {
+      out.emplace(name, writeList(plan.gondolas, plan.gondolasAsStored, gondolaToJson));
+    } else if (name == "doors") {
+      if (!plan.doors && !plan.doorsAsStored) return false;
+      out.emplace(name, writeList(plan.doors ? *plan.doors : NO_DOORS, plan.doorsAsStored, doorToJson));
+    } else {
+      const auto* field = findField(PLAN_SCALAR_FIELDS, name);
+      return field != nullptr && writeField(out, plan, *field);
+    }
+    return true;
+  });
 }
 
 }  // namespace lumaro::plan

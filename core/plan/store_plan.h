@@ -11,9 +11,17 @@
 
 namespace lumaro::plan {
 
-// One fixture. A known member is held in its typed field when its stored value
-// has the expected type; otherwise it stays in `extra` under its own name.
-// `extra` also keeps every unknown member, in stored order; nothing is lost.
+// The records below hold a known member in its typed field when its stored
+// value has the expected type; otherwise it stays in `extra` under its own
+// name. `extra` also keeps every unknown member; nothing is lost.
+//
+// `storedOrder` names the members as they were stored, in their order: they
+// are written back in that order, so that reading and writing a plan keeps it
+// as stored. Members set afterwards follow: known ones in the order declared
+// here, then the rest of `extra`. Empty (as normalisation leaves it): known
+// members first, in declaration order.
+
+// One fixture.
 struct Gondola {
   std::optional<std::string> id;
   std::optional<std::string> type;  // "gondola", "isola", "wall" (or as stored)
@@ -30,6 +38,7 @@ struct Gondola {
   std::optional<std::string> side;
   std::optional<std::string> category;  // legacy name of repartoId; removed by normalisation
   boost::json::object extra;
+  std::vector<std::string> storedOrder;
 
   bool operator==(const Gondola&) const = default;
 };
@@ -39,34 +48,35 @@ struct PlanDoor {
   std::optional<std::string> wall;  // "n", "s", "e", "w"
   std::optional<double> offset;
   boost::json::object extra;
+  std::vector<std::string> storedOrder;
 
   bool operator==(const PlanDoor&) const = default;
 };
 
-// The same rule as Gondola for known members of the plan itself.
+// The same rules for the plan itself.
 struct StorePlan {
   std::optional<double> version;
   std::optional<std::string> planSource;
   std::optional<double> planWidth;
   std::optional<double> planHeight;
   std::vector<Gondola> gondolas;
-  std::vector<PlanDoor> doors;
+  std::optional<std::vector<PlanDoor>> doors;  // none when the stored plan has none
   // The stored `gondolas` / `doors` when they were not lists of objects (kept
   // as stored until normalisation rebuilds them).
   std::optional<boost::json::value> gondolasAsStored;
   std::optional<boost::json::value> doorsAsStored;
   boost::json::object extra;
+  std::vector<std::string> storedOrder;
 
   bool operator==(const StorePlan&) const = default;
 };
 
 using StorePlanPtr = std::shared_ptr<const StorePlan>;
 
-// JSON ⇄ model. Known members are written first in the order declared above,
-// then `extra` in its stored order. A plan always writes `gondolas` and `doors`
-// (empty lists when absent). Whole numbers are written as integers and
-// non-finite numbers as null. The readers never fail: a non-object gives an
-// empty record.
+// JSON ⇄ model, members in the order described above. A plan always writes
+// `gondolas` (an empty list when absent), and `doors` when it has them. Whole
+// numbers are written as integers and non-finite numbers as null. The readers
+// never fail: a non-object gives an empty record.
 StorePlan planFromJson(const boost::json::value& value);
 boost::json::value planToJson(const StorePlan& plan);
 Gondola gondolaFromJson(const boost::json::value& value);

@@ -148,14 +148,15 @@ class Applier {
 
   void operator()(const ops::ReplacePlan& op) {
     if (!op.plan) return;
-    if (!op.plan->gondolasAsStored && !op.plan->doorsAsStored) {
+    if (!op.plan->gondolasAsStored && op.plan->doors) {
       draft_.setPlan(op.plan);  // shared: the operation's plan is immutable too
       return;
     }
-    // Fixtures or doors that were not lists become empty lists.
+    // Fixtures or doors that were not lists (or no doors at all) become empty lists.
     auto plan = std::make_shared<plan::StorePlan>(*op.plan);
     plan->gondolasAsStored.reset();
     plan->doorsAsStored.reset();
+    if (!plan->doors) plan->doors.emplace();
     draft_.setPlan(std::move(plan));
   }
 

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <variant>
 
 #include "core/store/migrate_snapshot_parts.h"
 #include "core/store/snapshot_members.h"
@@ -20,6 +22,11 @@ using json::error_code;
 // What the item being captured becomes when it is complete.
 enum class ItemKind { product, tag, discarded };
 
+// Strict reading refuses a number beyond double range; lenient reading (a
+// snapshot's) keeps it as an infinity, as the JavaScript client reads it, and
+// leaves it to the member rules, which drop or default it (writers write null).
+enum class Reading { strict, lenient };
+
 // Parser events. Everything goes into one JSON tree (`tree_`), except, when
 // `split` is on, the members productsByReparto / productsByCategory (objects)
 // and eslTags (an array) of the top-level object: their items are captured one
@@ -32,8 +39,9 @@ class SnapshotEvents {
   static constexpr std::size_t max_key_size = json::string::max_size();
   static constexpr std::size_t max_string_size = json::string::max_size();
 
-  SnapshotEvents(json::storage_ptr treeStorage, bool split, std::int64_t nowMs, std::string_view text = {})
-      : treeStorage_(std::move(treeStorage)), split_(split), nowMs_(nowMs), text_(text) {}
+  SnapshotEvents(json::storage_ptr treeStorage, bool split, Reading reading, std::int64_t nowMs,
+                 std::string_view text = {})
+      : treeStorage_(std::move(treeStorage)), split_(split), reading_(reading), nowMs_(nowMs), text_(text) {}
 
   bool on_document_begin(error_code&) {
     tree_.reset(treeStorage_);
@@ -184,7 +192,7 @@ class SnapshotEvents {
 
   bool on_double(double d, json::string_view s, error_code& ec) {
     const double exact = exactDouble(d, s);
-    if (!std::isfinite(exact)) {
+    if (!std::isfinite(exact) && reading_ == Reading::strict) {
       // Beyond double range: JSON has no way to write it back.
       numberOutOfRange_ = true;
       ec = json::error::exponent_overflow;
@@ -303,6 +311,7 @@ class SnapshotEvents {
 
   json::storage_ptr treeStorage_;
   bool split_;
+  Reading reading_;
   std::int64_t nowMs_;
 
   json::value_stack tree_;
@@ -337,11 +346,115 @@ json::parse_options optionsFor(const protocol::JsonLimits& limits) {
   return options;
 }
 
+using SnapshotParser = json::basic_parser<SnapshotEvents>;
+
 // Runs the parser over the whole text; false (with `error`) when it is not one JSON document.
-bool parseAll(json::basic_parser<SnapshotEvents>& parser, std::string_view text, error_code& error) {
+bool parseAll(SnapshotParser& parser, std::string_view text, error_code& error) {
   const std::size_t used = parser.write_some(false, text.data(), text.size(), error);
   if (!error && used < text.size()) error = json::error::extra_data;
   return !error;
+}
+
+// The UTF-16 unit of the escape "\uXXXX" at `at`, if there is one.
+std::optional<unsigned> escapedUnit(std::string_view text, std::size_t at) {
+  if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return std::nullopt;
+  unsigned unit = 0;
+  const auto* first = text.data() + at + 2;
+  const auto result = std::from_chars(first, first + 4, unit, 16);
+  if (result.ec != std::errc() || result.ptr != first + 4) return std::nullopt;
+  return unit;
+}
+
+bool isLeadingSurrogate(unsigned unit) { return unit >= 0xd800 && unit <= 0xdbff; }
+bool isTrailingSurrogate(unsigned unit) { return unit >= 0xdc00 && unit <= 0xdfff; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Text that Boost.JSON refuses but that a snapshot reads as the JavaScript
+// client does, rewritten into text it accepts: an escaped surrogate without
+// its partner becomes U+FFFD, and an exponent too large for the parser (it
+// stops near 2^31) becomes 99999999, which gives the same infinity or zero for
+// any number shorter than 10^8 digits. None when there is nothing to rewrite.
+std::optional<std::string> repairedText(std::string_view text) {
+  std::string out;
+  std::size_t copied = 0;
+  const auto replace = [&](std::size_t at, std::size_t length, std::string_view with) {
+    if (out.empty()) out.reserve(text.size());
+    out.append(text.substr(copied, at - copied)).append(with);
+    copied = at + length;
+  };
+  bool inString = false;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const char c = text[at];
+    if (inString && c == '\\') {
+      const auto unit = escapedUnit(text, at);
+      if (!unit) {
+        at += 2;  // a one-letter escape (or a broken one, refused all the same)
+        continue;
+      }
+      const auto partner = escapedUnit(text, at + 6);
+      if (isLeadingSurrogate(*unit) && partner && isTrailingSurrogate(*partner)) {
+        at += 12;
+        continue;
+      }
+      if (isLeadingSurrogate(*unit) || isTrailingSurrogate(*unit)) replace(at, 6, "\\ufffd");
+      at += 6;
+    } else if (c == '"') {
+      inString = !inString;
+      ++at;
+    } else if (!inString && (c == 'e' || c == 'E') && at > 0 && isDigit(text[at - 1])) {
+      std::size_t digits = at + 1;
+      if (digits < text.size() && (text[digits] == '+' || text[digits] == '-')) ++digits;
+      std::size_t end = digits;
+      while (end < text.size() && text[end] == '0') ++end;
+      const std::size_t significant = end;
+      while (end < text.size() && isDigit(text[end])) ++end;
+      if (end - significant > 8) replace(digits, end - digits, "99999999");
+      at = end;
+    } else {
+      ++at;
+    }
+  }
+  if (copied == 0) return std::nullopt;  // nothing rewritten
+  out.append(text.substr(copied));
+  return out;
+}
+
+// A fresh parser in `parser`, run over the whole text; false when it is not one JSON document.
+bool parseSnapshot(std::optional<SnapshotParser>& parser, std::string_view text, std::int64_t nowMs,
+                   const protocol::JsonLimits& limits) {
+  // The rest of the tree is small. Shared ownership: a kept value that still
+  // refers to the tree's memory keeps that memory alive.
+  parser.emplace(optionsFor(limits), json::make_shared_resource<json::monotonic_resource>(), true, Reading::lenient,
+                 nowMs, text);
+  error_code error;
+  return parseAll(*parser, text, error);
+}
+
+protocol::JsonParseResult parseTree(std::string_view text, const protocol::JsonLimits& limits, Reading reading) {
+  SnapshotParser parser(optionsFor(limits), json::storage_ptr(), false, reading, 0);
+  error_code error;
+  if (!parseAll(parser, text, error)) {
+    if (parser.handler().numberOutOfRange()) return protocol::JsonParseError{"invalid JSON: a number is out of range"};
+    return protocol::JsonParseError{"invalid JSON: " + error.message()};
+  }
+  return parser.handler().releaseTree();
+}
+
+protocol::JsonParseResult parseTreeWithin(std::string_view text, const protocol::JsonLimits& limits,
+                                          Reading reading) {
+  if (text.size() > limits.maxBytes) {
+    return protocol::JsonParseError{"JSON document too large: " + std::to_string(text.size()) + " bytes, limit " +
+                                    std::to_string(limits.maxBytes)};
+  }
+  try {
+    auto parsed = parseTree(text, limits, reading);
+    if (reading == Reading::strict || std::holds_alternative<json::value>(parsed)) return parsed;
+    const auto repaired = repairedText(text);
+    return repaired ? parseTree(*repaired, limits, reading) : parsed;
+  } catch (const std::exception& failure) {
+    return protocol::JsonParseError{std::string("JSON not read: ") + failure.what()};
+  }
 }
 
 }  // namespace
@@ -350,37 +463,28 @@ std::optional<StoreSnapshot> readSnapshotText(std::string_view text, std::int64_
                                               const protocol::JsonLimits& limits) {
   if (text.size() > limits.maxBytes) return std::nullopt;
   try {
-    // The rest of the tree is small. Shared ownership: a kept value that still
-    // refers to the tree's memory keeps that memory alive.
-    json::basic_parser<SnapshotEvents> parser(
-        optionsFor(limits), json::make_shared_resource<json::monotonic_resource>(), true, nowMs, text);
-    error_code error;
-    if (!parseAll(parser, text, error)) return std::nullopt;
-    const json::value tree = parser.handler().releaseTree();
+    std::optional<std::string> repaired;
+    std::optional<SnapshotParser> parser;
+    if (!parseSnapshot(parser, text, nowMs, limits)) {
+      // Only refused text is looked at again: text read at once pays nothing for it.
+      repaired = repairedText(text);
+      if (!repaired || !parseSnapshot(parser, *repaired, nowMs, limits)) return std::nullopt;
+    }
+    const json::value tree = parser->handler().releaseTree();
     const auto* object = tree.if_object();
     if (object == nullptr) return std::nullopt;
-    return detail::migrateSnapshotObject(*object, parser.handler().releaseParts(), nowMs);
+    return detail::migrateSnapshotObject(*object, parser->handler().releaseParts(), nowMs);
   } catch (const std::exception&) {
     return std::nullopt;  // out of memory: the text cannot be read here
   }
 }
 
 protocol::JsonParseResult parseJsonExact(std::string_view text, const protocol::JsonLimits& limits) {
-  if (text.size() > limits.maxBytes) {
-    return protocol::JsonParseError{"JSON document too large: " + std::to_string(text.size()) + " bytes, limit " +
-                                    std::to_string(limits.maxBytes)};
-  }
-  try {
-    json::basic_parser<SnapshotEvents> parser(optionsFor(limits), json::storage_ptr(), false, 0);
-    error_code error;
-    if (!parseAll(parser, text, error)) {
-      if (parser.handler().numberOutOfRange()) return protocol::JsonParseError{"invalid JSON: a number is out of range"};
-      return protocol::JsonParseError{"invalid JSON: " + error.message()};
-    }
-    return parser.handler().releaseTree();
-  } catch (const std::exception& failure) {
-    return protocol::JsonParseError{std::string("JSON not read: ") + failure.what()};
-  }
+  return parseTreeWithin(text, limits, Reading::strict);
+}
+
+protocol::JsonParseResult parseSnapshotJson(std::string_view text, const protocol::JsonLimits& limits) {
+  return parseTreeWithin(text, limits, Reading::lenient);
 }
 
 }  // namespace lumaro::store

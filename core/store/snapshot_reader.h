@@ -2,7 +2,7 @@
 // migrated snapshot. The product and label lists, which make up nearly all of
 // a store, are read item by item instead of first becoming one JSON tree, so
 // a store of 200,000 products needs a fraction of the memory; the result is
-// the same as migrateSnapshot of the parsed text.
+// the same as migrateSnapshot of parseSnapshotJson's tree.
 //
 // Numbers with a fraction are read exactly (the nearest double), which
 // Boost.JSON 1.81's own parser does not guarantee; so text written by
@@ -18,14 +18,21 @@
 
 namespace lumaro::store {
 
-// Standard JSON only, within `limits` (size, depth), and no number beyond
-// double range (as parseJsonLimited). None when the text is
-// not such JSON or migrateSnapshot refuses it: callers report
-// INVALID_SNAPSHOT_MESSAGE for both. Never throws.
+// Standard JSON only, within `limits` (size, depth), read as parseSnapshotJson
+// reads it. None when the text is not such JSON or migrateSnapshot refuses it:
+// callers report INVALID_SNAPSHOT_MESSAGE for both. Never throws.
 std::optional<StoreSnapshot> readSnapshotText(std::string_view text, std::int64_t nowMs,
                                               const protocol::JsonLimits& limits = {});
 
-// parseJsonLimited with numbers read exactly (see above).
+// parseJsonLimited with numbers read exactly (see above): a number beyond
+// double range is refused.
 protocol::JsonParseResult parseJsonExact(std::string_view text, const protocol::JsonLimits& limits = {});
+
+// parseJsonExact, except that one bad member does not refuse a whole snapshot:
+// a number beyond double range is read as an infinity of its sign, and an
+// escaped UTF-16 surrogate without its partner as U+FFFD, as the JavaScript
+// client reads them. The migration's member rules then drop or default such
+// numbers; where a member is kept as stored, writers write null.
+protocol::JsonParseResult parseSnapshotJson(std::string_view text, const protocol::JsonLimits& limits = {});
 
 }  // namespace lumaro::store

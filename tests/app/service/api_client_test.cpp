@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTimer>
+#include <functional>
 #include <boost/json/parse.hpp>
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "fake_secret_store.h"
 #include "support/scripted_http_responder.h"
 #include "support/stalled_server.h"
+#include "support/wait_until.h"
 
 namespace lumaro::app::service {
 namespace {
@@ -167,6 +169,38 @@ INSTANTIATE_TEST_SUITE_P(
         TransportErrorCase{"unknown", QNetworkReply::UnknownNetworkError, NetworkFailure::other},
         TransportErrorCase{"protocolFailure", QNetworkReply::ProtocolFailure, NetworkFailure::other}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A call whose token fires while the service hangs ends at once with
+// Cancelled, not as a failure; one whose token has fired is never sent.
+TEST_F(ApiClientTest, ACancelledCallEndsAtOnceAndUnsent) {
+  testing::StalledServer stalled;
+  ApiClient slowClient{network, stalled.apiBase(), tokens};  // the usual 30 s time-out
+  const std::function<QCoro::Task<void>(const CancelToken*)> calls[] = {
+      [&](const CancelToken* cancel) -> QCoro::Task<void> {
+        auto fetching = slowClient.apiFetch("/me", {.cancel = cancel});
+        co_await std::move(fetching);
+      },
+      [&](const CancelToken* cancel) -> QCoro::Task<void> {
+        auto fetching = slowClient.apiFetchBlob("/media/m1", {.cancel = cancel});
+        co_await std::move(fetching);
+      },
+  };
+  for (const auto& call : calls) {
+    CancelToken cancel;
+    const auto accepted = stalled.acceptedCount();
+    auto running = call(&cancel);
+    ASSERT_TRUE(testing::waitUntil([&] { return stalled.acceptedCount() > accepted; }));
+    QElapsedTimer clock;
+    clock.start();
+    cancel.cancel();
+    EXPECT_THROW(testing::awaitTask(std::move(running), std::chrono::seconds(10)), Cancelled);
+    EXPECT_LT(clock.elapsed(), 1'000);
+    // Fired already: not sent at all.
+    EXPECT_THROW(testing::awaitTask(call(&cancel), std::chrono::seconds(10)), Cancelled);
+    testing::spinFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(stalled.acceptedCount(), accepted + 1);
+  }
+}
 
 // A service that accepts and then hangs, before answering or in the middle
 // of its answer: every call ends with the time-out as no answer at all.

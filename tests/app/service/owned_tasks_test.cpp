@@ -1,5 +1,6 @@
 // The owner of coroutines started without being awaited: kept until they end,
-// escaped failures written to the log, and let go safely when the owner ends first.
+// escaped failures written to the log, their requests cancelled and the rest
+// let go safely when the owner ends first.
 #include "app/service/owned_tasks.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,9 @@
 #include <memory>
 #include <stdexcept>
 
+#include "app/service/api_client.h"
+#include "fake_secret_store.h"
+#include "support/stalled_server.h"
 #include "support/wait_until.h"
 
 namespace lumaro::app::service {
@@ -98,6 +102,76 @@ TEST(OwnedTasksTest, TasksOutliveTheirOwnerWithoutTouchingIt) {
   gate.open();
   ASSERT_TRUE(waitUntil([&] { return quiet && failing; }));
   testing::spinFor(std::chrono::milliseconds(20));
+  EXPECT_TRUE(log.entries().isEmpty());
+}
+
+// What a task that awaits a request did, as its owner would see it.
+struct RequestTrace {
+  bool sent = false;
+  bool answered = false;  // went on after the request
+  bool failed = false;    // its failure handler ran, which touches the owner
+  bool ended = false;     // its frame is gone
+};
+
+struct EndMarker {
+  bool& ended;
+  ~EndMarker() { ended = true; }
+};
+
+QCoro::Task<void> askStalledService(ApiClient& api, const CancelToken& cancel, RequestTrace& trace) {
+  const EndMarker marker{trace.ended};
+  try {
+    trace.sent = true;
+    auto fetching = api.apiFetch("/stores", {.cancel = &cancel});
+    co_await std::move(fetching);
+    trace.answered = true;
+  } catch (const std::exception&) {
+    trace.failed = true;
+  }
+}
+
+TEST(OwnedTasksTest, TheOwnersEndCancelsTheRequestsOfItsTasks) {
+  testing::StalledServer stalled;
+  testing::FakeSecretStore secrets;
+  ApiTokenStore tokens{secrets, [](const QString&) {}};
+  QNetworkAccessManager network;
+  ApiClient api{network, stalled.apiBase(), tokens};  // the usual 30 s time-out
+  AppLog log;
+  RequestTrace traces[2];
+  Gate gate;
+  bool waitingElsewhere = false;
+  {
+    OwnedTasks tasks(log);
+    for (auto& trace : traces) tasks.start(askStalledService(api, tasks.cancellation(), trace), "Prova");
+    tasks.start(work(&gate.timer, waitingElsewhere), "Prova");
+    ASSERT_TRUE(waitUntil([&] { return stalled.acceptedCount() == 2; }));
+    EXPECT_EQ(tasks.running(), 3u);
+    EXPECT_FALSE(tasks.cancellation().isCancelled());
+  }
+  // Ended with their owner, past their failure handlers.
+  for (const auto& trace : traces) {
+    EXPECT_TRUE(trace.sent);
+    EXPECT_TRUE(trace.ended);
+    EXPECT_FALSE(trace.answered);
+    EXPECT_FALSE(trace.failed);
+  }
+  // A task awaiting something else goes on alone.
+  EXPECT_FALSE(waitingElsewhere);
+  gate.open();
+  ASSERT_TRUE(waitUntil([&] { return waitingElsewhere; }));
+  testing::spinFor(std::chrono::milliseconds(20));
+  EXPECT_TRUE(log.entries().isEmpty());
+}
+
+TEST(OwnedTasksTest, ATaskCancelledByAnotherTokenIsNoFailure) {
+  AppLog log;
+  OwnedTasks tasks(log);
+  Gate gate;
+  bool ended = false;
+  tasks.start(work(&gate.timer, ended, [] { throw Cancelled{}; }), "Prova");
+  gate.open();
+  ASSERT_TRUE(waitUntil([&] { return tasks.running() == 0; }));
+  EXPECT_TRUE(ended);
   EXPECT_TRUE(log.entries().isEmpty());
 }
 

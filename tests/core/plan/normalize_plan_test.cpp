@@ -22,7 +22,8 @@ TEST(NormalizePlan, EmptyObjectGetsEveryDefault) {
   EXPECT_EQ(plan.planWidth, 960.0);
   EXPECT_EQ(plan.planHeight, 640.0);
   EXPECT_TRUE(plan.gondolas.empty());
-  EXPECT_TRUE(plan.doors.empty());
+  ASSERT_TRUE(plan.doors);
+  EXPECT_TRUE(plan.doors->empty());
   EXPECT_EQ(json::serialize(planToJson(plan)),
             R"({"version":1,"planSource":"legacy-seed","planWidth":960,"planHeight":640,"gondolas":[],"doors":[]})");
 }
@@ -64,8 +65,9 @@ TEST(NormalizePlan, LeavesOutListEntriesThatAreNotObjects) {
   const auto plan = normalized(R"({"gondolas":[{"id":"a"},3,null,{"id":"b"}],"doors":["n",{"id":"d"}]})");
   ASSERT_EQ(plan.gondolas.size(), 2u);
   EXPECT_EQ(plan.gondolas[1].id, "b");
-  ASSERT_EQ(plan.doors.size(), 1u);
-  EXPECT_EQ(plan.doors[0].id, "d");
+  ASSERT_TRUE(plan.doors);
+  ASSERT_EQ(plan.doors->size(), 1u);
+  EXPECT_EQ((*plan.doors)[0].id, "d");
 }
 
 // ---- departments of fixtures ----
@@ -73,7 +75,8 @@ TEST(NormalizePlan, LeavesOutListEntriesThatAreNotObjects) {
 struct FoldCase {
   std::string name;
   std::string fixture;
-  std::string expected;
+  std::string normalized;  // known members first
+  std::string migrated;    // the fixture step alone: members as stored, repartoId in category's place
 };
 
 class FoldCategory : public ::testing::TestWithParam<FoldCase> {};
@@ -81,29 +84,45 @@ class FoldCategory : public ::testing::TestWithParam<FoldCase> {};
 TEST_P(FoldCategory, CategoryMovesToRepartoIdOnlyWhenRepartoIdIsAbsent) {
   const auto plan = normalized(R"({"gondolas":[)" + GetParam().fixture + "]}");
   ASSERT_EQ(plan.gondolas.size(), 1u);
-  EXPECT_EQ(json::serialize(gondolaToJson(plan.gondolas[0])), GetParam().expected);
-  // The fixture step alone gives the same fixture.
+  EXPECT_EQ(json::serialize(gondolaToJson(plan.gondolas[0])), GetParam().normalized);
   const auto migrated = migratePlanGondolas(planFromJson(json::parse(R"({"gondolas":[)" + GetParam().fixture + "]}")));
-  EXPECT_EQ(migrated.gondolas, plan.gondolas);
+  ASSERT_EQ(migrated.gondolas.size(), 1u);
+  EXPECT_EQ(json::serialize(gondolaToJson(migrated.gondolas[0])), GetParam().migrated);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FoldCategory,
     ::testing::Values(
-        FoldCase{"categoryOnly", R"({"id":"g","category":"frutta","x":1})", R"({"id":"g","repartoId":"frutta","x":1})"},
-        FoldCase{"emptyRepartoIdWins", R"({"id":"g","repartoId":"","category":"frutta"})", R"({"id":"g","repartoId":""})"},
-        FoldCase{"repartoIdWins", R"({"category":"frutta","repartoId":"pane"})", R"({"repartoId":"pane"})"},
-        FoldCase{"neither", R"({"id":"g","label":"A"})", R"({"id":"g","label":"A"})"},
-        FoldCase{"nonTextCategoryMovesAsStored", R"({"category":7,"y":2})", R"({"y":2,"repartoId":7})"},
+        FoldCase{"categoryOnly", R"({"id":"g","category":"frutta","x":1})", R"({"id":"g","repartoId":"frutta","x":1})",
+                 R"({"id":"g","repartoId":"frutta","x":1})"},
+        FoldCase{"categoryFirst", R"({"category":"frutta","label":"F","id":"g"})",
+                 R"({"id":"g","label":"F","repartoId":"frutta"})", R"({"repartoId":"frutta","label":"F","id":"g"})"},
+        FoldCase{"emptyRepartoIdWins", R"({"id":"g","repartoId":"","category":"frutta"})", R"({"id":"g","repartoId":""})",
+                 R"({"id":"g","repartoId":""})"},
+        FoldCase{"repartoIdWins", R"({"category":"frutta","repartoId":"pane"})", R"({"repartoId":"pane"})",
+                 R"({"repartoId":"pane"})"},
+        FoldCase{"neither", R"({"label":"A","id":"g"})", R"({"id":"g","label":"A"})", R"({"label":"A","id":"g"})"},
+        FoldCase{"nonTextCategoryMovesAsStored", R"({"y":2,"category":7})", R"({"repartoId":7,"y":2})",
+                 R"({"y":2,"repartoId":7})"},
         FoldCase{"nonTextRepartoIdIsPresent", R"({"repartoId":null,"category":"frutta","y":2})",
-                 R"({"repartoId":null,"y":2})"}),
+                 R"({"repartoId":null,"y":2})", R"({"repartoId":null,"y":2})"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(MigratePlanGondolas, TouchesOnlyTheFixtures) {
   const auto stored = planFromJson(json::parse(R"({"doors":"none","gondolas":{"a":1},"extra":true})"));
   const auto migrated = migratePlanGondolas(stored);
   EXPECT_TRUE(migrated.gondolas.empty());
-  EXPECT_EQ(json::serialize(planToJson(migrated)), R"({"gondolas":[],"doors":"none","extra":true})");
+  EXPECT_EQ(json::serialize(planToJson(migrated)), R"({"doors":"none","gondolas":[],"extra":true})");
+}
+
+TEST(MigratePlanGondolas, KeepsMembersAsStoredAndAddsNoDoors) {
+  const std::string stored =
+      R"({"zoom":2,"planWidth":800,"gondolas":[{"cx":1,"id":"g","note":"n","type":"isola"}],"version":2})";
+  EXPECT_EQ(json::serialize(planToJson(migratePlanGondolas(planFromJson(json::parse(stored))))), stored);
+  // Normalising is where the doors and the model's order come in.
+  EXPECT_EQ(json::serialize(planToJson(normalizePlan(json::parse(stored)))),
+            R"({"version":2,"planSource":"legacy-seed","planWidth":800,"planHeight":640,)"
+            R"("gondolas":[{"id":"g","type":"isola","cx":1,"note":"n"}],"doors":[],"zoom":2})");
 }
 
 TEST(NormalizePlan, DoesNotChangeItsInput) {

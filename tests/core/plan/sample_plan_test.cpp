@@ -41,10 +41,11 @@ TEST(SamplePlan, HasThe31FixturesAndTheEntrance) {
     EXPECT_FALSE(gondola.depth || gondola.fixture || gondola.side || gondola.repartoId);
   }
   EXPECT_EQ(ids.size(), 31u);
-  ASSERT_EQ(plan.doors.size(), 1u);
-  EXPECT_EQ(plan.doors[0].id, "marelo-door-entrada");
-  EXPECT_EQ(plan.doors[0].wall, "s");
-  EXPECT_NEAR(*plan.doors[0].offset, 403.718, 1e-3);
+  ASSERT_TRUE(plan.doors);
+  ASSERT_EQ(plan.doors->size(), 1u);
+  EXPECT_EQ((*plan.doors)[0].id, "marelo-door-entrada");
+  EXPECT_EQ((*plan.doors)[0].wall, "s");
+  EXPECT_NEAR(*(*plan.doors)[0].offset, 403.718, 1e-3);
   EXPECT_EQ(normalizePlan(plan), plan);
 }
 

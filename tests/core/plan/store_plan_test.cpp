@@ -30,7 +30,7 @@ std::string keyOrder(const json::value& value) {
 
 class PlanJsonRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
-TEST_P(PlanJsonRoundTrip, WritesKnownMembersFirstAndKeepsEveryOtherMember) {
+TEST_P(PlanJsonRoundTrip, KeepsEveryMemberInItsStoredPlace) {
   const auto plan = planFromJson(json::parse(GetParam().input));
   const auto written = planToJson(plan);
   const auto expected = json::parse(GetParam().expected);
@@ -41,30 +41,56 @@ TEST_P(PlanJsonRoundTrip, WritesKnownMembersFirstAndKeepsEveryOtherMember) {
 INSTANTIATE_TEST_SUITE_P(
     Table, PlanJsonRoundTrip,
     ::testing::Values(
-        RoundTripCase{"emptyObjectGetsEmptyLists", "{}", R"({"gondolas":[],"doors":[]})"},
-        RoundTripCase{"notAnObjectGivesEmptyPlan", "[1,2]", R"({"gondolas":[],"doors":[]})"},
+        RoundTripCase{"emptyObjectGetsEmptyFixtureList", "{}", R"({"gondolas":[]})"},
+        RoundTripCase{"notAnObjectGivesEmptyPlan", "[1,2]", R"({"gondolas":[]})"},
         RoundTripCase{
-            "knownMembersInDeclarationOrder",
+            "knownMembersInStoredOrder",
             R"({"doors":[{"offset":12.5,"wall":"s","id":"d"}],"planHeight":640,"gondolas":[],"planSource":"x","version":1,"planWidth":960.5})",
-            R"({"version":1,"planSource":"x","planWidth":960.5,"planHeight":640,"gondolas":[],"doors":[{"id":"d","wall":"s","offset":12.5}]})"},
-        RoundTripCase{"unknownMembersFollowInStoredOrder", R"({"z":1,"version":2,"a":{"b":[true]},"m":null})",
-                      R"({"version":2,"gondolas":[],"doors":[],"z":1,"a":{"b":[true]},"m":null})"},
-        RoundTripCase{"wrongTypedKnownMembersKeptUnderTheirName",
+            R"({"doors":[{"offset":12.5,"wall":"s","id":"d"}],"planHeight":640,"gondolas":[],"planSource":"x","version":1,"planWidth":960.5})"},
+        RoundTripCase{"unknownMembersBetweenKnownOnes", R"({"z":1,"version":2,"a":{"b":[true]},"m":null,"gondolas":[]})",
+                      R"({"z":1,"version":2,"a":{"b":[true]},"m":null,"gondolas":[]})"},
+        RoundTripCase{"missingFixtureListFollowsTheStoredMembers", R"({"zoom":2,"doors":[]})",
+                      R"({"zoom":2,"doors":[],"gondolas":[]})"},
+        RoundTripCase{"emptyDoorsKept", R"({"gondolas":[],"doors":[]})", R"({"gondolas":[],"doors":[]})"},
+        RoundTripCase{"wrongTypedKnownMembersKeptInTheirPlace",
                       R"({"planWidth":"960","version":null,"planSource":7,"planHeight":640})",
-                      R"({"planHeight":640,"gondolas":[],"doors":[],"planWidth":"960","version":null,"planSource":7})"},
+                      R"({"planWidth":"960","version":null,"planSource":7,"planHeight":640,"gondolas":[]})"},
         RoundTripCase{"gondolasNotAListKeptAsStored", R"({"gondolas":{"a":1},"doors":"none"})",
                       R"({"gondolas":{"a":1},"doors":"none"})"},
         RoundTripCase{"listWithNonObjectKeptAsStored", R"({"gondolas":[{"id":"g"},3],"doors":[null]})",
                       R"({"gondolas":[{"id":"g"},3],"doors":[null]})"},
         RoundTripCase{
-            "fixtureMembersInDeclarationOrderThenExtra",
+            "fixtureMembersInStoredOrder",
             R"({"gondolas":[{"note":"n","category":"c","side":"invert","fixture":"frigo","repartoId":"r","icon":"i","label":"L","elevation":2,"rotation":1.5,"depth":16,"width":120,"cy":4,"cx":3,"type":"gondola","id":"g1"}]})",
-            R"({"gondolas":[{"id":"g1","type":"gondola","cx":3,"cy":4,"width":120,"depth":16,"rotation":1.5,"elevation":2,"label":"L","icon":"i","repartoId":"r","fixture":"frigo","side":"invert","category":"c","note":"n"}],"doors":[]})"},
-        RoundTripCase{"fixtureWrongTypesGoToExtra", R"({"gondolas":[{"id":5,"cx":"1","width":true,"cy":2}]})",
-                      R"({"gondolas":[{"cy":2,"id":5,"cx":"1","width":true}],"doors":[]})"},
+            R"({"gondolas":[{"note":"n","category":"c","side":"invert","fixture":"frigo","repartoId":"r","icon":"i","label":"L","elevation":2,"rotation":1.5,"depth":16,"width":120,"cy":4,"cx":3,"type":"gondola","id":"g1"}]})"},
+        RoundTripCase{"fixtureWrongTypesInTheirPlace", R"({"gondolas":[{"id":5,"cx":"1","width":true,"cy":2}]})",
+                      R"({"gondolas":[{"id":5,"cx":"1","width":true,"cy":2}]})"},
         RoundTripCase{"largeUnsignedReadAsNumber", R"({"planHeight":18446744073709551615})",
-                      R"({"planHeight":1.8446744073709552E19,"gondolas":[],"doors":[]})"}),
+                      R"({"planHeight":1.8446744073709552E19,"gondolas":[]})"}),
     [](const auto& info) { return info.param.name; });
+
+TEST(PlanJson, MembersSetAfterReadingFollowTheStoredOnes) {
+  auto plan = planFromJson(json::parse(R"({"z":1,"planWidth":"wide","gondolas":[{"x":0,"id":"g"}]})"));
+  plan.planWidth = 960;  // replaces the stored text in its place
+  plan.version = 1;
+  plan.doors.emplace();
+  plan.gondolas[0].label = "L";
+  plan.gondolas[0].repartoId = "r";
+  plan.extra.emplace("added", true);
+  EXPECT_EQ(json::serialize(planToJson(plan)),
+            R"({"z":1,"planWidth":960,"gondolas":[{"x":0,"id":"g","label":"L","repartoId":"r"}],)"
+            R"("version":1,"doors":[],"added":true})");
+}
+
+TEST(PlanJson, WithoutAStoredOrderKnownMembersComeFirst) {
+  StorePlan plan;
+  plan.extra.emplace("zoom", 2);
+  plan.planSource = "x";
+  plan.doors.emplace().push_back(doorFromJson(json::parse(R"({"offset":3,"id":"d"})")));
+  (*plan.doors)[0].storedOrder.clear();
+  EXPECT_EQ(json::serialize(planToJson(plan)),
+            R"({"planSource":"x","gondolas":[],"doors":[{"id":"d","offset":3}],"zoom":2})");
+}
 
 TEST(PlanJson, WholeNumbersComeBackAsIntegers) {
   const auto written = planToJson(planFromJson(json::parse(R"({"planWidth":960.0,"planHeight":640.5})")));

@@ -35,7 +35,8 @@ TEST_P(ApplyOps, ChangesExactlyWhatTheOperationsSay) {
 
 const std::string TAG1_FREE = R"({"id":"t1","eslCode":"E1","productId":null,"deviceType":"ESL-35BWRY","template":"ESL-35 Product"})";
 const std::string TAG3_FREE = R"({"id":"t3","eslCode":"e3","productId":null})";
-const std::string PLAN_PREFIX = R"({"planWidth":960,"planHeight":640,"gondolas":[)";
+// The fixture's plan keeps its stored member order; members an operation adds follow.
+const std::string PLAN_PREFIX = R"({"planWidth":960,"planHeight":640,"doors":[],"gondolas":[)";
 
 INSTANTIATE_TEST_SUITE_P(
     Products, ApplyOps,
@@ -200,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
         ApplyCase{"UpdateRepartoRenamesItAndItsFixtures",
                   R"([{"op":"updateReparto","repartoId":"frutta","patch":{"label":"  Frutta fresca ","icon":""}}])",
                   {{"repartos", R"([{"id":"","label":"Nessun reparto","icon":"📍"},{"id":"frutta","label":"Frutta fresca","icon":"🍎"},{"id":"pane","label":"Pane","icon":"🥖"}])"},
-                   {"plan", PLAN_PREFIX + R"({"id":"g1","label":"Frutta fresca","icon":"🍎","repartoId":"frutta"},{"id":"g2","label":"Pane","icon":"🥖","repartoId":"pane"},{"id":"g3","label":"Frutta fresca","icon":"🍎","repartoId":"frutta"}],"doors":[]})"}}},
+                   {"plan", PLAN_PREFIX + R"({"id":"g1","repartoId":"frutta","label":"Frutta fresca","icon":"🍎"},{"id":"g2","repartoId":"pane","label":"Pane","icon":"🥖"},{"id":"g3","repartoId":"frutta","label":"Frutta fresca","icon":"🍎"}]})"}}},
         ApplyCase{"UpdateRepartoWithAnEmptyPatchChangesNothing",
                   R"([{"op":"updateReparto","repartoId":"frutta","patch":{}}])", {}},
         ApplyCase{"UpdateOfAMissingRepartoIsSkipped",
@@ -209,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                   R"([{"op":"deleteReparto","repartoId":"frutta"}])",
                   {{"repartos", R"([{"id":"","label":"Nessun reparto","icon":"📍"},{"id":"pane","label":"Pane","icon":"🥖"}])"},
                    {"catalogue", R"({"":["p0","p1","p2"],"pane":["p3"]})"},
-                   {"plan", PLAN_PREFIX + R"({"id":"g1","label":"g1","icon":"🍎","repartoId":""},{"id":"g2","label":"Pane","icon":"🥖","repartoId":"pane"},{"id":"g3","label":"g3","repartoId":""}],"doors":[]})"}}},
+                   {"plan", PLAN_PREFIX + R"({"id":"g1","repartoId":"","label":"g1","icon":"🍎"},{"id":"g2","repartoId":"pane","label":"Pane","icon":"🥖"},{"id":"g3","repartoId":"","label":"g3"}]})"}}},
         ApplyCase{"StoreInfoKeepsBlankNamesAndBadTemplateIds",
                   R"([{"op":"updateStoreInfo","patch":{"storeName":"  ","storePlan":" ","templateId":"0"}},
                       {"op":"updateStoreInfo","patch":{"templateId":"abc"}},

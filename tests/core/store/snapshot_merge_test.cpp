@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {"op":"updateReparto","repartoId":"pane","patch":{"label":"Forno"}}])",
                   {{"info", "Nuova|Remoto|https://img.example/logo.png|815"},
                    {"repartos", R"([{"id":"","label":"Nessun reparto","icon":"📍"},{"id":"frutta","label":"Frutta","icon":"🍎"},{"id":"pane","label":"Forno","icon":"🥖"}])"},
-                   {"plan", R"({"planWidth":960,"planHeight":640,"gondolas":[{"id":"g1","label":"Frutta","icon":"🍎","repartoId":"frutta"},{"id":"g2","label":"Forno","icon":"🥖","repartoId":"pane"},{"id":"g3","repartoId":"frutta"}],"doors":[]})"}},
+                   {"plan", R"({"planWidth":960,"planHeight":640,"doors":[],"gondolas":[{"id":"g1","repartoId":"frutta","label":"Frutta","icon":"🍎"},{"id":"g2","repartoId":"pane","label":"Forno","icon":"🥖"},{"id":"g3","repartoId":"frutta"}]})"}},
                   {{"storeName"}, {"plan", "repartos", "storePlan", "storeAvatarUrl"}, {}, {}}},
         MergeCase{"LabelsMergeByIdLikeProducts",
                   R"([{"op":"assignEslTag","tagId":"t2","productId":"p2"},{"op":"addEslTag","tag":{"id":"t4","eslCode":"E4"}}])",
@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"catalogue", R"({"":["p0","p3"],"frutta":["p1","p2"],"bibite":["p9"]})"},
                    {"product:p9", R"({"id":"p9","name":"COLA"})"},
                    {"repartos", R"([{"id":"","label":"Nessun reparto","icon":"📍"},{"id":"frutta","label":"Frutta","icon":"🍎"}])"},
-                   {"plan", R"({"planWidth":960,"planHeight":640,"gondolas":[{"id":"g1","label":"Frutta","icon":"🍎","repartoId":"frutta"},{"id":"g2","label":"g2","icon":"🥖","repartoId":""},{"id":"g3","repartoId":"frutta"}],"doors":[]})"}},
+                   {"plan", R"({"planWidth":960,"planHeight":640,"doors":[],"gondolas":[{"id":"g1","repartoId":"frutta","label":"Frutta","icon":"🍎"},{"id":"g2","repartoId":"","label":"g2","icon":"🥖"},{"id":"g3","repartoId":"frutta"}]})"}},
                   {{}, ALL_REMOTE, {"p9"}, {}}}),
     [](const auto& info) { return info.param.name; });
 

@@ -72,7 +72,7 @@ TEST(MigrateSnapshot, MinimalSnapshotGetsEveryDefault) {
   const auto snapshot = migrateText(snapshotWith(""));
   ASSERT_TRUE(snapshot);
   EXPECT_EQ(writeSnapshotText(*snapshot),
-            R"({"version":1,"storeId":"s-1","storeName":"Negozio","storePlan":"Piano","plan":{"gondolas":[],"doors":[]},)"
+            R"({"version":1,"storeId":"s-1","storeName":"Negozio","storePlan":"Piano","plan":{"gondolas":[]},)"
             R"("repartos":[{"id":"","label":"Nessun reparto","icon":"📍"}],"productsByReparto":{},"eslTags":[],)"
             R"("designTemplates":[],"deviceProfiles":[],"eslTemplates":[],"updatedAt":")" +
                 std::string(samples::NOW_ISO) + R"("})");
@@ -270,13 +270,24 @@ const std::vector<MemberCase> PLAN_CASES{
                    R"({"id":"g","repartoId":"dairy"})"},
         MemberCase{"neitherGivesNoRepartoId", R"("plan":{"gondolas":[{"id":"g","label":"G"}]})", "/plan/gondolas/0",
                    R"({"id":"g","label":"G"})"},
-        MemberCase{"missingGondolasAreEmpty", R"("plan":{"planWidth":960})", "/plan",
-                   R"({"planWidth":960,"gondolas":[],"doors":[]})"},
+        MemberCase{"missingGondolasAreEmptyAndNoDoorsAdded", R"("plan":{"planWidth":960})", "/plan",
+                   R"({"planWidth":960,"gondolas":[]})"},
         MemberCase{"otherPlanMembersKept", R"("plan":{"zoom":2,"gondolas":[],"doors":[],"meta":{"a":1}})", "/plan",
-                   R"({"gondolas":[],"doors":[],"zoom":2,"meta":{"a":1}})"}
+                   R"({"zoom":2,"gondolas":[],"doors":[],"meta":{"a":1}})"}
 };
 INSTANTIATE_TEST_SUITE_P(Plan, MigratedMember, ::testing::ValuesIn(PLAN_CASES),
                          [](const auto& info) { return info.param.name; });
+
+TEST(MigrateSnapshot, PlanAndFixtureMembersKeepTheirStoredOrder) {
+  const std::string plan =
+      R"({"zoom":2,"planHeight":640,"gondolas":[{"label":"F","category":"frutta","id":"g","cx":1}],"version":1})";
+  const auto snapshot = migrateText(snapshotWith(R"("plan":)" + plan));
+  ASSERT_TRUE(snapshot);
+  const std::string written = writeSnapshotText(*snapshot);
+  EXPECT_NE(written.find(R"("plan":{"zoom":2,"planHeight":640,"gondolas":[{"label":"F","repartoId":"frutta","id":"g","cx":1}],"version":1},)"),
+            std::string::npos)
+      << written;
+}
 
 const std::vector<MemberCase> QUEUE_CASES{
         MemberCase{"numbersRoundedTextsReadOthersDropped",

@@ -29,8 +29,9 @@ constexpr std::array<std::string_view, 28> KEYS{
     "packetHeader", "armorId",   "productId",         ""};
 
 // Bytes and words that JSON and snapshots are made of, and some that break them.
-constexpr std::array<std::string_view, 26> PIECES{
+constexpr std::array<std::string_view, 28> PIECES{
     "{", "}", "[", "]", "\"", ",", ":", "0", "-1", "1e999", "1.5e-7", "null", "true", "\\u00e8", "\\ud800",
+    "\\udc00", "e99999999999",
     "\xC3\xA8", "\xFF", " ", "\n", "\"productsByReparto\":{\"a\":[{}]}", "\"eslTags\":[{}]", "\"plan\":{}",
     "\"storeId\":\"s\"", "18446744073709551616", "\"3,49 \xE2\x82\xAC\"", std::string_view("\0", 1)};
 

@@ -122,6 +122,7 @@ class RefusedText : public ::testing::TestWithParam<RefusedCase> {};
 TEST_P(RefusedText, ReadsAsNoSnapshot) {
   EXPECT_FALSE(readSnapshotText(GetParam().text, NOW_MS, GetParam().limits).has_value());
   EXPECT_TRUE(std::holds_alternative<protocol::JsonParseError>(parseJsonExact(GetParam().text, GetParam().limits)));
+  EXPECT_TRUE(std::holds_alternative<protocol::JsonParseError>(parseSnapshotJson(GetParam().text, GetParam().limits)));
 }
 
 std::string nested(std::string_view open, std::string_view close, std::size_t depth, std::string_view inner) {
@@ -139,12 +140,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"trailingData", R"({"storeId":"s","plan":{}} {})", {}},
         RefusedCase{"nan", R"({"storeId":"s","plan":{"planWidth":NaN}})", {}},
         RefusedCase{"infinity", R"({"storeId":"s","plan":{},"enqueuedPrices":{"p":Infinity}})", {}},
-        RefusedCase{"numberBeyondDouble", R"({"storeId":"s","plan":{},"enqueuedPrices":{"p":1e400}})", {}},
-        RefusedCase{"numberBeyondDoubleInsideAProduct",
-                    R"({"storeId":"s","plan":{},"productsByReparto":{"a":[{"id":"p","x":-1e999}]}})", {}},
         RefusedCase{"comment", R"({"storeId":"s",/* c */"plan":{}})", {}},
         RefusedCase{"trailingComma", R"({"storeId":"s","plan":{},})", {}},
         RefusedCase{"invalidUtf8", "{\"storeId\":\"s\xff\",\"plan\":{}}", {}},
+        RefusedCase{"brokenEscapeBesideALoneSurrogate", R"({"storeId":"s","plan":{},"a":"\ud800","b":"\u12"})", {}},
         RefusedCase{"tooLarge", R"({"storeId":"s","plan":{}})", {.maxBytes = 10, .maxDepth = 64}},
         RefusedCase{"tooDeepInPlan",
                     R"({"storeId":"s","plan":{"x":)" + nested("[", "]", 70, "0") + "}}", {}},
@@ -154,6 +153,80 @@ INSTANTIATE_TEST_SUITE_P(
                     {}},
         RefusedCase{"hostileNesting", std::string(1'000'000, '['), {}}),
     [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------- one bad member
+
+// Text that standard JSON refuses in one member; a snapshot is read all the
+// same, the member read as the JavaScript client reads it and then defaulted
+// or dropped by its rule, or kept (and written as null).
+struct BadMemberCase {
+  std::string name;
+  std::string members;  // added to a snapshot with storeId and plan
+  std::string written;  // found in the snapshot as written
+};
+
+class OneBadMember : public ::testing::TestWithParam<BadMemberCase> {};
+
+TEST_P(OneBadMember, IsReadWithoutRefusingTheSnapshot) {
+  const std::string text = R"({"storeId":"s","plan":{"gondolas":[]},)" + GetParam().members + "}";
+  const std::string written = readAndWrite(text);
+  EXPECT_NE(written.find(GetParam().written), std::string::npos) << written;
+  EXPECT_EQ(fuzz::checkSnapshotInvariants(text), "");
+  // The general reading of JSON is not lenient.
+  EXPECT_TRUE(std::holds_alternative<protocol::JsonParseError>(parseJsonExact(text)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OneBadMember,
+    ::testing::Values(
+        BadMemberCase{"loneLeadingSurrogate", R"("storeName":"a\ud800b")", "\"storeName\":\"a\uFFFDb\""},
+        BadMemberCase{"loneTrailingSurrogateInAKey", R"("designTemplates":[{"\udc00":1}])",
+                      "\"designTemplates\":[{\"\uFFFD\":1}]"},
+        BadMemberCase{"leadingSurrogateBeforeAnotherEscape", R"("storeName":"\ud800\u0041\n")",
+                      "\"storeName\":\"\uFFFDA\\n\""},
+        BadMemberCase{"pairInTheWrongOrder", R"("storePlan":"\uDC00\uD800")", "\"storePlan\":\"\uFFFD\uFFFD\""},
+        BadMemberCase{"pairAfterALoneOne", R"("storePlan":"\ud800\ud83d\ude00")", "\"storePlan\":\"\uFFFD😀\""},
+        BadMemberCase{"escapedBackslashIsNoEscape", R"("storeName":"\\ud800","storePlan":"\ud800")",
+                      "\"storeName\":\"\\\\ud800\",\"storePlan\":\"\uFFFD\""},
+        BadMemberCase{"inAProductName",
+                      R"("productsByReparto":{"a":[{"id":"p","name":"caff\ud83d","price":"1,00 €"}]})",
+                      "\"name\":\"caff\uFFFD\""},
+        BadMemberCase{"deviceProfileSizeBeyondDoubleDropsTheProfile",
+                      R"("deviceProfiles":[{"tagType":"A","width":1e400,"height":10},{"tagType":"B","width":10,"height":10}])",
+                      R"("deviceProfiles":[{"tagType":"B",)"},
+        BadMemberCase{"deviceProfileMarginBeyondDoubleDefaults",
+                      R"("deviceProfiles":[{"tagType":"A","width":10,"height":10,"safeMarginPx":-1e999}])",
+                      R"("safeMarginPx":8})"},
+        BadMemberCase{"queueEntryBeyondDoubleDropped", R"("enqueuedPrices":{"p":1e400,"q":5})",
+                      R"("enqueuedPrices":{"q":5})"},
+        BadMemberCase{"unknownProductMemberBeyondDouble",
+                      R"("productsByReparto":{"a":[{"id":"p","x":-1e999,"name":"N"}]})",
+                      R"("productsByReparto":{"a":[{"id":"p","name":"N"}]})"},
+        BadMemberCase{"keptMembersWrittenAsNull",
+                      R"("designTemplates":[{"scale":1e400,"n":[-1e999]}],"repartos":[{"id":"r","label":1e400}])",
+                      R"("repartos":[{"id":"r","label":null}],"productsByReparto":{},"eslTags":[],"designTemplates":[{"scale":null,"n":[null]}])"},
+        BadMemberCase{"droppedMemberBeyondDouble", R"("storePlan":"P","x":{"a":[1e400]})", R"("storePlan":"P",)"},
+        BadMemberCase{"exponentBeyondTheParser",
+                      R"("designTemplates":[1e99999999999999999999,-2E+0000000000000000000001,1e-99999999999999999999,-0.5e-123456789012])",
+                      R"("designTemplates":[null,-20,0,0])"},
+        BadMemberCase{"exponentLikeTextIsNotANumber",
+                      R"("storeName":"1e99999999999","designTemplates":[1e99999999999])",
+                      R"("storeName":"1e99999999999",)"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(SnapshotReader, BadMembersDoNotMakeUpForAMissingPlan) {
+  const std::string text = R"({"storeId":"s","storeName":"\ud800","x":1e400})";
+  EXPECT_TRUE(std::holds_alternative<json::value>(parseSnapshotJson(text)));
+  EXPECT_FALSE(readSnapshotText(text, NOW_MS).has_value());
+}
+
+TEST(SnapshotReader, FixtureNumbersBeyondDoubleKeepTheirPlace) {
+  const std::string written =
+      readAndWrite(R"({"storeId":"s","plan":{"gondolas":[{"id":"g","cx":1e400,"cy":2,"w":-1e400}]}})");
+  EXPECT_NE(written.find(R"("plan":{"gondolas":[{"id":"g","cx":null,"cy":2,"w":null}]})"), std::string::npos)
+      << written;
+  EXPECT_EQ(readAndWrite(written), written);
+}
 
 TEST(SnapshotReader, LargeButSaneInputIsRead) {
   std::string text = R"({"storeId":"s","plan":{},"productsByReparto":{)";
