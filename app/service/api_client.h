@@ -16,6 +16,7 @@
 
 #include "app/service/api_token_store.h"
 #include "core/protocol/api_messages.h"
+#include "core/protocol/json_input.h"
 
 namespace lumaro::app::service {
 
@@ -30,6 +31,9 @@ struct ApiRequest {
   QByteArray method = "GET";
   std::optional<QByteArray> body;  // a JSON text
   QList<QPair<QByteArray, QByteArray>> headers;
+  // How large and deep the answer's JSON may be (a store's answer carries its
+  // snapshot, which may nest deeper than other answers).
+  protocol::JsonLimits answerLimits;
 };
 
 struct ApiBlob {
