@@ -68,19 +68,6 @@ std::vector<T> listOf(const json::value* value, Read read) {
   return result;
 }
 
-void takeProfile(StoreSummary& store, const StoreProfile& profile) {
-  store.id = profile.id;
-  store.name = profile.name;
-  store.storePlan = profile.storePlan;
-  store.storeAvatarUrl = profile.storeAvatarUrl;
-  store.storeKind = profile.storeKind;
-  store.city = profile.city;
-  store.address = profile.address;
-  store.lat = profile.lat;
-  store.lng = profile.lng;
-  store.isActive = profile.isActive;
-}
-
 }  // namespace
 
 const json::value* member(const json::value* value, std::string_view key) {
@@ -141,7 +128,7 @@ StoreProfile storeProfileFromJson(const json::value* value) {
 
 StoreSummary storeSummaryFromJson(const json::value* value) {
   StoreSummary summary;
-  takeProfile(summary, storeProfileFromJson(value));
+  static_cast<StoreProfile&>(summary) = storeProfileFromJson(value);
   summary.accessRole = stringMember(value, "accessRole");
   summary.tagCount = number(value, "tagCount").value_or(0);
   summary.productCount = number(value, "productCount").value_or(0);
@@ -150,7 +137,7 @@ StoreSummary storeSummaryFromJson(const json::value* value) {
 
 std::vector<StoreSummary> withStoreProfile(std::vector<StoreSummary> stores, const StoreProfile& profile) {
   for (auto& store : stores) {
-    if (store.id == profile.id) takeProfile(store, profile);
+    if (store.id == profile.id) static_cast<StoreProfile&>(store) = profile;
   }
   return stores;
 }

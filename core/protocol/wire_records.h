@@ -25,25 +25,6 @@ struct UserProfile {
   bool operator==(const UserProfile&) const = default;
 };
 
-struct StoreSummary {
-  std::string id;
-  std::string name;
-  std::string storePlan;
-  std::optional<std::string> storeAvatarUrl;
-  std::string storeKind;
-  std::optional<std::string> address;
-  std::optional<std::string> city;
-  std::optional<double> lat;
-  std::optional<double> lng;
-  bool isActive = false;
-  std::optional<std::string> accessRole;
-  double tagCount = 0;
-  double productCount = 0;
-
-  bool isOwned() const { return accessRole == "owner"; }
-  bool operator==(const StoreSummary&) const = default;
-};
-
 // What a profile change answers: the store's own members, without the
 // account's role and the counts of a store-list entry.
 struct StoreProfile {
@@ -58,6 +39,17 @@ struct StoreProfile {
   std::optional<double> lng;
   bool isActive = false;
   bool operator==(const StoreProfile&) const = default;
+};
+
+// One entry of the account's store list: the store's profile, the account's
+// role there and the store's counts.
+struct StoreSummary : StoreProfile {
+  std::optional<std::string> accessRole;
+  double tagCount = 0;
+  double productCount = 0;
+
+  bool isOwned() const { return accessRole == "owner"; }
+  bool operator==(const StoreSummary&) const = default;
 };
 
 // `stores` with the entry of the profile's id taking the profile's members;
