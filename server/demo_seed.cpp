@@ -36,15 +36,15 @@ struct DemoStore {
 };
 
 constexpr std::array<DemoStore, 5> DEMO_STORES{{
-    {"Marelo Market Milano", "Corso Buenos Aires 33", "Milano", 45.4786, 9.2094, "supermercato", true,
+    {"Marelo Market Milano", "Corso Buenos Aires 33", "Milano", 45.4786, 9.2094, "market", true,
      R"({"hasBaseStation":true,"stationRadio":"online"})", true},
-    {"Marelo Market Torino", "Via Roma 120", "Torino", 45.0677, 7.6825, "supermercato", true,
+    {"Marelo Market Torino", "Via Roma 120", "Torino", 45.0677, 7.6825, "market", true,
      R"({"hasBaseStation":true,"stationRadio":"offline"})", true},
-    {"Marelo Market Bologna", "Via dell'Indipendenza 8", "Bologna", 44.4985, 11.3435, "minimarket", true,
+    {"Marelo Market Bologna", "Via dell'Indipendenza 8", "Bologna", 44.4985, 11.3435, "pharmacy", true,
      R"({"hasBaseStation":false,"stationRadio":"never"})", false},
-    {"Marelo Market Firenze", "Via dei Calzaiuoli 12", "Firenze", 43.7710, 11.2545, "minimarket", true,
+    {"Marelo Market Firenze", "Via dei Calzaiuoli 12", "Firenze", 43.7710, 11.2545, "perfume", true,
      R"({"hasBaseStation":false,"stationRadio":"never"})", false},
-    {"Marelo Market Napoli", "Via Toledo 256", "Napoli", 40.8397, 14.2490, "supermercato", false,
+    {"Marelo Market Napoli", "Via Toledo 256", "Napoli", 40.8397, 14.2490, "market", false,
      R"({"hasBaseStation":false,"stationRadio":"never"})", false},
 }};
 

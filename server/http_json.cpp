@@ -38,6 +38,22 @@ std::string percentDecoded(std::string_view text) {
   }
   return out;
 }
+// One path segment, percent-decoded once; '+' stays itself (that is a query's
+// blank, not a path's). None when a '%' is not followed by two hex digits.
+std::optional<std::string> segmentDecoded(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size() || hexDigit(text[i + 1]) < 0 || hexDigit(text[i + 2]) < 0) return std::nullopt;
+    out += static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
+    i += 2;
+  }
+  return out;
+}
 }  // namespace
 
 HttpReply rawJson(http::status status, std::string body) {
@@ -102,13 +118,18 @@ json::value optionalJson(const std::optional<double>& number) {
   return number ? json::value(*number) : json::value(nullptr);
 }
 
-std::vector<std::string> pathSegments(std::string_view path) {
+std::optional<std::vector<std::string>> pathSegments(std::string_view path) {
   std::vector<std::string> segments;
   std::size_t start = 0;
   while (start <= path.size()) {
     const auto slash = path.find('/', start);
     const auto end = slash == std::string_view::npos ? path.size() : slash;
-    if (end > start) segments.emplace_back(path.substr(start, end - start));
+    if (end > start) {
+      // Split first, decode after: an encoded '/' stays inside its segment.
+      auto segment = segmentDecoded(path.substr(start, end - start));
+      if (!segment) return std::nullopt;
+      segments.push_back(std::move(*segment));
+    }
     if (slash == std::string_view::npos) break;
     start = slash + 1;
   }

@@ -40,8 +40,9 @@ std::optional<double> numberOf(const boost::json::value& value);
 boost::json::value optionalJson(const std::optional<std::string>& text);
 boost::json::value optionalJson(const std::optional<double>& number);
 
-// The non-empty segments of a path.
-std::vector<std::string> pathSegments(std::string_view path);
+// The non-empty segments of a path, each percent-decoded once after the split;
+// none when a segment's encoding is invalid.
+std::optional<std::vector<std::string>> pathSegments(std::string_view path);
 // The target's path, without the query.
 std::string_view targetPath(const HttpRequest& request);
 // The query parameter's value, percent-decoded ('+' is a blank); none when absent.

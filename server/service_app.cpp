@@ -9,6 +9,7 @@
 
 #include <lumaro/build_config.h>
 
+#include "core/hub/store_kinds.h"
 #include "core/protocol/iso8601.h"
 #include "core/store/default_snapshot.h"
 #include "core/store/json_text_writer.h"
@@ -140,7 +141,9 @@ struct ServiceApp::Impl {
   HttpReply route(const HttpRequest& request) {
     const auto target = request.target();
     const std::string_view path(target.data(), std::min(target.size(), target.find('?')));
-    const auto segments = pathSegments(path);
+    const auto decoded = pathSegments(path);
+    if (!decoded) return errorReply(http::status::bad_request, texts::BAD_PATH);
+    const auto& segments = *decoded;
     // The program's endpoint card joins its API base (which may end in /api)
     // and "/v1/integration/…": the inbound API answers under both.
     const std::size_t inboundAt = !segments.empty() && segments[0] == "api" ? 1 : 0;
@@ -356,6 +359,7 @@ struct ServiceApp::Impl {
     record.ownerId = user.id;
     record.name = storeName;
     record.storePlan = std::string(store::DEFAULT_STORE_PLAN_NAME);
+    record.storeKind = std::string(hub::DEFAULT_STORE_KIND);
     record.metaJson = R"({"hasBaseStation":false,"stationRadio":"never"})";
     const auto snapshot = store::createDefaultSnapshot(record.id, record.name, record.storePlan, {}, now());
     Database::Transaction transaction(data.db());
@@ -477,6 +481,12 @@ struct ServiceApp::Impl {
     auto record = data.store(storeId);
     if (!record) return errorReply(http::status::not_found, texts::STORE_NOT_FOUND);
     const auto before = *record;
+    // Absent keeps the kind; anything but one of the directory's kinds is refused.
+    if (const auto* kind = object.if_contains("storeKind")) {
+      if (!kind->is_string() || !hub::isStoreKind(kind->get_string())) {
+        return errorReply(http::status::unprocessable_entity, texts::UNKNOWN_STORE_KIND);
+      }
+    }
 
     if (const auto* active = object.if_contains("isActive"); active && active->is_bool()) {
       if (access != StoreAccess::owner && active->get_bool() != record->isActive) {

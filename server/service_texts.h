@@ -8,6 +8,7 @@ namespace lumaro::server::texts {
 inline constexpr std::string_view NOT_FOUND = "Risorsa non trovata";
 inline constexpr std::string_view METHOD_NOT_ALLOWED = "Metodo non consentito";
 inline constexpr std::string_view BAD_JSON = "Richiesta non valida: JSON malformato";
+inline constexpr std::string_view BAD_PATH = "Richiesta non valida: indirizzo con codifica errata";
 inline constexpr std::string_view NOT_AN_OBJECT = "Richiesta non valida: è atteso un oggetto JSON";
 inline constexpr std::string_view NOT_AUTHENTICATED = "Non autenticato";
 inline constexpr std::string_view BAD_CREDENTIALS = "Nome utente o password non validi";
@@ -16,6 +17,7 @@ inline constexpr std::string_view PASSWORD_TOO_SHORT = "La password deve avere a
 inline constexpr std::string_view USERNAME_TAKEN = "Esiste già un account con questo telefono o nome utente";
 inline constexpr std::string_view WRONG_CURRENT_PASSWORD = "Password attuale non corretta";
 inline constexpr std::string_view STORE_NOT_FOUND = "Negozio non trovato";
+inline constexpr std::string_view UNKNOWN_STORE_KIND = "Tipo di negozio non valido";
 inline constexpr std::string_view OWNER_ONLY = "Solo il titolare può attivare o disattivare il negozio";
 inline constexpr std::string_view REVISION_CONFLICT =
     "Il negozio è stato modificato da un altro utente. Ricarica per vedere le modifiche.";

@@ -343,6 +343,13 @@ QCoro::Task<void> AccountState::updateProfile(ProfileUpdate patch) {
   if (stillSignedIn && epoch == epoch_) setUser(std::move(*answered));
 }
 
+QCoro::Task<void> AccountState::saveStoreProfile(QString storeId, StoreProfilePatch patch) {
+  const auto epoch = epoch_;
+  auto saving = apiPatchStoreProfile(api_, std::move(storeId), std::move(patch));
+  const auto profile = co_await std::move(saving);
+  if (epoch == epoch_) setStores(protocol::withStoreProfile(stores_, profile));
+}
+
 QCoro::Task<std::vector<protocol::StoreSummary>> AccountState::refreshStores() {
   const auto epoch = epoch_;
   auto fetching = apiGetMe(api_);

@@ -18,6 +18,7 @@
 #include "app/service/app_log.h"
 #include "app/service/local_settings.h"
 #include "app/service/owned_tasks.h"
+#include "app/service/store_api.h"
 #include "core/protocol/wire_records.h"
 
 namespace lumaro::app::service {
@@ -77,6 +78,10 @@ class AccountState : public account::AccountView {
   // with "Non autenticato" when nobody is signed in; a failed request is not
   // reported.
   QCoro::Task<void> updateProfile(ProfileUpdate patch);
+  // Sends the store's profile and merges the answer into its entry of the
+  // store list (the account's role there and the counts stay). Fails with
+  // the service's error; the list is then unchanged.
+  QCoro::Task<void> saveStoreProfile(QString storeId, StoreProfilePatch patch);
   QCoro::Task<std::vector<protocol::StoreSummary>> refreshStores();
   void setStores(std::vector<protocol::StoreSummary> stores);
   QCoro::Task<bool> hasApiSession();

@@ -118,7 +118,7 @@ QCoro::Task<std::optional<boost::json::value>> ApiClient::apiFetch(QString path,
 
   const QByteArray text = reply->readAll();
   const std::string_view textView(text.constData(), static_cast<std::size_t>(text.size()));
-  auto body = protocol::parseResponseBody(textView);
+  auto body = protocol::parseResponseBody(textView, request.answerLimits);
   const auto pathText = toStdString(path);
   if (*status < 200 || *status > 299) {
     auto message = protocol::errorStatusMessage(*status, pathText, textView, body);

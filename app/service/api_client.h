@@ -18,6 +18,7 @@
 #include "app/service/cancel_token.h"
 #include "app/service/owned_reply.h"
 #include "core/protocol/api_messages.h"
+#include "core/protocol/json_input.h"
 
 namespace lumaro::app::service {
 
@@ -35,6 +36,9 @@ struct ApiRequest {
   // When it fires (or has fired), the request is aborted (or not sent) and
   // the call throws Cancelled. It must outlive the call.
   const CancelToken* cancel = nullptr;
+  // How large and deep the answer's JSON may be (a store's answer carries its
+  // snapshot, which may nest deeper than other answers).
+  protocol::JsonLimits answerLimits;
 };
 
 struct ApiBlob {

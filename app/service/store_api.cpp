@@ -6,6 +6,7 @@
 #include "core/protocol/store_errors.h"
 #include "core/protocol/user_error.h"
 #include "core/store/migrate_snapshot.h"
+#include "core/store/snapshot_reader.h"
 #include "core/store/snapshot_wire.h"
 
 namespace lumaro::app::service {
@@ -17,6 +18,9 @@ using app::toStdString;
 
 QString storePath(const QString& storeId) { return "/stores/" + segment(storeId); }
 
+// An answer that carries a snapshot: one level above it, as deep as a snapshot may be.
+constexpr protocol::JsonLimits STORE_ANSWER_LIMITS{.maxDepth = lumaro::store::SNAPSHOT_MAX_DEPTH + 1};
+
 std::optional<lumaro::store::StoreSnapshot> migrated(const boost::json::value* snapshot) {
   if (!snapshot) return std::nullopt;
   return lumaro::store::migrateSnapshot(*snapshot, QDateTime::currentMSecsSinceEpoch());
@@ -26,7 +30,9 @@ std::optional<lumaro::store::StoreSnapshot> migrated(const boost::json::value* s
 
 QCoro::Task<LoadedStore> apiLoadStore(ApiClient& api, QString storeId) {
   const QString path = storePath(storeId);
-  auto call = api.apiFetch(path);
+  ApiRequest request;
+  request.answerLimits = STORE_ANSWER_LIMITS;
+  auto call = api.apiFetch(path, request);
   const auto answer = co_await std::move(call);
   auto snapshot = migrated(bodyMember(answer, "snapshot"));
   if (!snapshot) throw protocol::UserError(std::string(lumaro::store::INVALID_SNAPSHOT_MESSAGE));
@@ -41,7 +47,8 @@ QCoro::Task<SavedStore> apiSaveStore(ApiClient& api, QString storeId, lumaro::st
                                      std::optional<std::string> expectedRevision) {
   boost::json::object body{{"snapshot", lumaro::store::snapshotForApiWire(snapshot)}};
   if (expectedRevision) body["expectedRevision"] = *expectedRevision;
-  const auto request = detail::jsonRequest("PUT", body);
+  auto request = detail::jsonRequest("PUT", body);
+  request.answerLimits = STORE_ANSWER_LIMITS;
   const QString path = storePath(storeId);
   std::optional<boost::json::value> answer;
   try {
@@ -67,7 +74,7 @@ QCoro::Task<StoreOpsAnswer> apiStoreOps(ApiClient& api, QString storeId, boost::
     auto call = api.apiFetch(path, request);
     answer = co_await std::move(call);
   } catch (const protocol::ApiError& error) {
-    if (error.status() == 409) throw protocol::SnapshotConflictError(error);
+    if (error.status() == 409) throw protocol::StoreOpsConflictError(error);
     if (error.status() == 400 || error.status() == 422) throw protocol::StoreOpsRejectedError(error);
     if (protocol::isStoreOpsUnavailable(error.status(), error.what())) {
       throw protocol::StoreOpsUnavailableError(error);
@@ -81,7 +88,7 @@ QCoro::Task<StoreOpsAnswer> apiStoreOps(ApiClient& api, QString storeId, boost::
   co_return result;
 }
 
-QCoro::Task<protocol::StoreSummary> apiPatchStoreProfile(ApiClient& api, QString storeId, StoreProfilePatch patch) {
+QCoro::Task<protocol::StoreProfile> apiPatchStoreProfile(ApiClient& api, QString storeId, StoreProfilePatch patch) {
   const auto number = [](const std::optional<double>& value) -> boost::json::value {
     if (!value) return nullptr;
     return *value;
@@ -98,7 +105,7 @@ QCoro::Task<protocol::StoreSummary> apiPatchStoreProfile(ApiClient& api, QString
   const QString path = storePath(storeId) + "/profile";
   auto call = api.apiFetch(path, request);
   const auto answer = co_await std::move(call);
-  co_return protocol::storeSummaryFromJson(bodyMember(answer, "store"));
+  co_return protocol::storeProfileFromJson(bodyMember(answer, "store"));
 }
 
 }  // namespace lumaro::app::service

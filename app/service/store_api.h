@@ -47,10 +47,12 @@ QCoro::Task<LoadedStore> apiLoadStore(ApiClient& api, QString storeId);
 // SnapshotConflictError.
 QCoro::Task<SavedStore> apiSaveStore(ApiClient& api, QString storeId, lumaro::store::StoreSnapshot snapshot,
                                      std::optional<std::string> expectedRevision);
-// `ops` are StoreOp values in their JSON form. 409 → SnapshotConflictError,
+// `ops` are StoreOp values in their JSON form. 409 → StoreOpsConflictError,
 // 400/422 → StoreOpsRejectedError, no endpoint → StoreOpsUnavailableError.
 QCoro::Task<StoreOpsAnswer> apiStoreOps(ApiClient& api, QString storeId, boost::json::array ops,
                                         std::optional<std::string> expectedRevision);
-QCoro::Task<protocol::StoreSummary> apiPatchStoreProfile(ApiClient& api, QString storeId, StoreProfilePatch patch);
+// The answer's `store`: the profile's members only; merge it into the store
+// list's entry (protocol::withStoreProfile) rather than replace the entry.
+QCoro::Task<protocol::StoreProfile> apiPatchStoreProfile(ApiClient& api, QString storeId, StoreProfilePatch patch);
 
 }  // namespace lumaro::app::service

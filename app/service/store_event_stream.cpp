@@ -49,22 +49,33 @@ QCoro::Task<void> openStoreEvents(ApiClient& api, QNetworkAccessManager& network
     }
   });
   std::optional<int> status;
-  bool receivedBody = false;
+  bool connected = false;
   QByteArray errorText;
+  const auto isSuccess = [](int code) { return code >= 200 && code <= 299; };
+  // A successful answer's head means the service has taken this stream on,
+  // whether or not it sends anything (keep-alives are optional).
+  const auto reportConnected = [&] {
+    if (connected || cancel.isCancelled()) return;
+    connected = true;
+    if (onConnected) onConnected();
+  };
 
   OwnedReply reply(network.get(request));
   auto* rawReply = reply.get();
   // Queued: a handler that cancels runs inside the parser, which must not end
   // (with this coroutine) under its own feet.
   QObject::connect(&cancel, &CancelToken::cancelRequested, rawReply, &QNetworkReply::abort, Qt::QueuedConnection);
+  QObject::connect(rawReply, &QNetworkReply::metaDataChanged, rawReply, [&, rawReply] {
+    if (!status) status = statusOf(*rawReply);
+    if (status && isSuccess(*status)) reportConnected();
+  });
   QObject::connect(rawReply, &QNetworkReply::readyRead, rawReply, [&, rawReply] {
     if (!status) status = statusOf(*rawReply);
     if (!status) return;
-    if (*status >= 200 && *status <= 299) {
+    if (isSuccess(*status)) {
+      reportConnected();
       const QByteArray chunk = rawReply->readAll();
       if (chunk.isEmpty() || cancel.isCancelled()) return;
-      if (!receivedBody && onConnected) onConnected();
-      receivedBody = true;
       parser.feed(std::string_view(chunk.constData(), static_cast<std::size_t>(chunk.size())));
     } else if (errorText.size() < MAX_ERROR_TEXT) {
       errorText += rawReply->read(MAX_ERROR_TEXT - errorText.size());
@@ -79,17 +90,14 @@ QCoro::Task<void> openStoreEvents(ApiClient& api, QNetworkAccessManager& network
   if (!status) {
     throw protocol::ApiError(protocol::networkFailureMessage(networkFailureOf(reply->error())), 0);
   }
-  if (*status < 200 || *status > 299) {
+  if (!isSuccess(*status)) {
     if (errorText.size() < MAX_ERROR_TEXT) errorText += reply->read(MAX_ERROR_TEXT - errorText.size());
-    const auto text = QString::fromUtf8(errorText).trimmed();
-    throw protocol::ApiError(text.isEmpty() ? "SSE " + std::to_string(*status) : text.toStdString(), *status);
+    const std::string_view text(errorText.constData(), static_cast<std::size_t>(errorText.size()));
+    throw protocol::ApiError(protocol::eventStreamErrorMessage(*status, text), *status, protocol::parseResponseBody(text));
   }
+  reportConnected();
   const QByteArray rest = reply->readAll();
-  if (!rest.isEmpty()) {
-    receivedBody = true;
-    parser.feed(std::string_view(rest.constData(), static_cast<std::size_t>(rest.size())));
-  }
-  if (!receivedBody) throw protocol::ApiError("SSE senza body", 502);
+  if (!rest.isEmpty()) parser.feed(std::string_view(rest.constData(), static_cast<std::size_t>(rest.size())));
   // A connection lost while reading is a failure (the caller waits before it
   // opens again), not the service's orderly end; a half-read event is dropped.
   // Qt 6.4 reports only some lost connections: a cut body whose last bytes
@@ -97,6 +105,8 @@ QCoro::Task<void> openStoreEvents(ApiClient& api, QNetworkAccessManager& network
   if (reply->error() != QNetworkReply::NoError) {
     throw protocol::ApiError(protocol::networkFailureMessage(networkFailureOf(reply->error())), 0);
   }
+  // A stream the service closed, with events or quietly without a byte, is
+  // its orderly end: the caller opens it again at once.
   parser.finish();
 }
 

@@ -48,6 +48,20 @@ std::optional<std::string> nonBlankStringMember(const boost::json::value& body, 
   return std::string(text);
 }
 
+// What an error answer's body says: its `error`, else its `message`, else its
+// text (HTML gets a fixed sentence); none when it says nothing of its own.
+std::optional<std::string> messageInBody(int status, std::string_view bodyText,
+                                         const std::optional<boost::json::value>& parsedBody) {
+  if (parsedBody && (parsedBody->is_object() || parsedBody->is_array())) {
+    if (auto error = nonBlankStringMember(*parsedBody, "error")) return error;
+    return nonBlankStringMember(*parsedBody, "message");
+  }
+  const auto trimmed = trim(bodyText);
+  if (trimmed.empty()) return std::nullopt;
+  if (looksLikeHtml(trimmed)) return "API " + std::to_string(status) + ": risposta non JSON. Riprova.";
+  return std::string(firstCharacters(trimmed, MAX_TEXT_MESSAGE_CHARS));
+}
+
 }  // namespace
 
 bool looksLikeHtml(std::string_view text) {
@@ -79,15 +93,11 @@ std::string statusPathMessage(int status, std::string_view path) {
 
 std::string errorStatusMessage(int status, std::string_view path, std::string_view bodyText,
                                const std::optional<boost::json::value>& parsedBody) {
-  if (parsedBody && (parsedBody->is_object() || parsedBody->is_array())) {
-    if (auto error = nonBlankStringMember(*parsedBody, "error")) return *error;
-    if (auto message = nonBlankStringMember(*parsedBody, "message")) return *message;
-    return statusPathMessage(status, path);
-  }
-  const auto trimmed = trim(bodyText);
-  if (trimmed.empty()) return statusPathMessage(status, path);
-  if (looksLikeHtml(trimmed)) return "API " + std::to_string(status) + ": risposta non JSON. Riprova.";
-  return std::string(firstCharacters(trimmed, MAX_TEXT_MESSAGE_CHARS));
+  return messageInBody(status, bodyText, parsedBody).value_or(statusPathMessage(status, path));
+}
+
+std::string eventStreamErrorMessage(int status, std::string_view bodyText) {
+  return messageInBody(status, bodyText, parseResponseBody(bodyText)).value_or("SSE " + std::to_string(status));
 }
 
 std::string nonJsonSuccessMessage(std::string_view path, std::string_view bodyText) {
@@ -98,9 +108,9 @@ std::string nonJsonSuccessMessage(std::string_view path, std::string_view bodyTe
   return "API risposta non JSON su " + std::string(path) + ".";
 }
 
-std::optional<boost::json::value> parseResponseBody(std::string_view bodyText) {
+std::optional<boost::json::value> parseResponseBody(std::string_view bodyText, const JsonLimits& limits) {
   if (trim(bodyText).empty()) return std::nullopt;
-  auto parsed = parseJsonLimited(bodyText);
+  auto parsed = parseAnswerJson(bodyText, limits);
   if (auto* value = std::get_if<boost::json::value>(&parsed)) return std::move(*value);
   return std::nullopt;
 }

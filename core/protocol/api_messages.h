@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/protocol/json_input.h"
+
 namespace lumaro::protocol {
 
 // Begins, ignoring case, with "<!DOCTYPE html", or with "<html" followed by
@@ -35,13 +37,18 @@ std::string networkFailureMessage(NetworkFailure failure);
 std::string errorStatusMessage(int status, std::string_view path, std::string_view bodyText,
                                const std::optional<boost::json::value>& parsedBody);
 
+// A refused event stream: as errorStatusMessage, but "SSE {status}" when the
+// body says nothing of its own.
+std::string eventStreamErrorMessage(int status, std::string_view bodyText);
+
 // A 2xx whose body is text but not JSON.
 std::string nonJsonSuccessMessage(std::string_view path, std::string_view bodyText);
 
 // "API {status}: {path}", the message of a failed binary download.
 std::string statusPathMessage(int status, std::string_view path);
 
-// Parses a response body; blank text or text that is not JSON gives none.
-std::optional<boost::json::value> parseResponseBody(std::string_view bodyText);
+// Parses a response body (parseAnswerJson, within `limits`); blank text or
+// text that is not JSON gives none.
+std::optional<boost::json::value> parseResponseBody(std::string_view bodyText, const JsonLimits& limits = {});
 
 }  // namespace lumaro::protocol

@@ -24,4 +24,11 @@ using JsonParseResult = std::variant<boost::json::value, JsonParseError>;
 // Accepts standard JSON only: no comments, no trailing commas, no NaN/Infinity.
 JsonParseResult parseJsonLimited(std::string_view text, const JsonLimits& limits = {});
 
+// parseJsonLimited for a service's answer, with one difference: a member of
+// the top-level object whose value is an integer too long for 64 bits keeps
+// its digits, as a string. Such a member is a revision (the protocol lets a
+// service send one as a number of any size), and a double would change its
+// last digits; deeper numbers are store data and are read as numbers.
+JsonParseResult parseAnswerJson(std::string_view text, const JsonLimits& limits = {});
+
 }  // namespace lumaro::protocol

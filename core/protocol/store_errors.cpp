@@ -28,6 +28,9 @@ boost::json::array errorsOf(const ApiError& error) {
 SnapshotConflictError::SnapshotConflictError(const ApiError& error)
     : ApiError(error), currentRevision_(currentRevisionOf(error)) {}
 
+StoreOpsConflictError::StoreOpsConflictError(const ApiError& error)
+    : ApiError(error), currentRevision_(currentRevisionOf(error)) {}
+
 StoreOpsRejectedError::StoreOpsRejectedError(const ApiError& error) : ApiError(error), errors_(errorsOf(error)) {}
 
 bool isStoreOpsUnavailable(int status, std::string_view message) {

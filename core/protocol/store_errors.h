@@ -24,6 +24,20 @@ class SnapshotConflictError : public ApiError {
   std::optional<std::string> currentRevision_;
 };
 
+// A batch refused with 409. The protocol gives 409 a meaning only for a whole
+// save, so this is not a SnapshotConflictError: most services mean that
+// `expectedRevision` is stale, and the caller may fetch the store again and
+// send the batch anew. `currentRevision` is read as for a save's conflict.
+class StoreOpsConflictError : public ApiError {
+ public:
+  explicit StoreOpsConflictError(const ApiError& error);
+  const char* name() const { return "StoreOpsConflictError"; }
+  const std::optional<std::string>& currentRevision() const { return currentRevision_; }
+
+ private:
+  std::optional<std::string> currentRevision_;
+};
+
 // The service refused a batch of operations.
 class StoreOpsRejectedError : public ApiError {
  public:

@@ -113,20 +113,33 @@ UserProfile userProfileFromJson(const json::value* value) {
                      strings(value, "storeIds")};
 }
 
-StoreSummary storeSummaryFromJson(const json::value* value) {
-  return StoreSummary{text(value, "id"),
+StoreProfile storeProfileFromJson(const json::value* value) {
+  return StoreProfile{text(value, "id"),
                       text(value, "name"),
                       text(value, "storePlan"),
                       stringMember(value, "storeAvatarUrl"),
                       text(value, "storeKind"),
-                      stringMember(value, "address"),
                       stringMember(value, "city"),
+                      stringMember(value, "address"),
                       coordinate(value, "lat"),
                       coordinate(value, "lng"),
-                      flag(value, "isActive"),
-                      stringMember(value, "accessRole"),
-                      number(value, "tagCount").value_or(0),
-                      number(value, "productCount").value_or(0)};
+                      flag(value, "isActive")};
+}
+
+StoreSummary storeSummaryFromJson(const json::value* value) {
+  StoreSummary summary;
+  static_cast<StoreProfile&>(summary) = storeProfileFromJson(value);
+  summary.accessRole = stringMember(value, "accessRole");
+  summary.tagCount = number(value, "tagCount").value_or(0);
+  summary.productCount = number(value, "productCount").value_or(0);
+  return summary;
+}
+
+std::vector<StoreSummary> withStoreProfile(std::vector<StoreSummary> stores, const StoreProfile& profile) {
+  for (auto& store : stores) {
+    if (store.id == profile.id) static_cast<StoreProfile&>(store) = profile;
+  }
+  return stores;
 }
 
 std::vector<StoreSummary> storeSummariesFromJson(const json::value* value) {

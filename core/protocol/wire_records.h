@@ -25,17 +25,25 @@ struct UserProfile {
   bool operator==(const UserProfile&) const = default;
 };
 
-struct StoreSummary {
+// What a profile change answers: the store's own members, without the
+// account's role and the counts of a store-list entry.
+struct StoreProfile {
   std::string id;
   std::string name;
   std::string storePlan;
   std::optional<std::string> storeAvatarUrl;
   std::string storeKind;
-  std::optional<std::string> address;
   std::optional<std::string> city;
+  std::optional<std::string> address;
   std::optional<double> lat;
   std::optional<double> lng;
   bool isActive = false;
+  bool operator==(const StoreProfile&) const = default;
+};
+
+// One entry of the account's store list: the store's profile, the account's
+// role there and the store's counts.
+struct StoreSummary : StoreProfile {
   std::optional<std::string> accessRole;
   double tagCount = 0;
   double productCount = 0;
@@ -43,6 +51,10 @@ struct StoreSummary {
   bool isOwned() const { return accessRole == "owner"; }
   bool operator==(const StoreSummary&) const = default;
 };
+
+// `stores` with the entry of the profile's id taking the profile's members;
+// its role and counts stay. Unchanged when no entry has that id.
+std::vector<StoreSummary> withStoreProfile(std::vector<StoreSummary> stores, const StoreProfile& profile);
 
 struct HubStats {
   double syncCount = 0;
@@ -126,6 +138,7 @@ struct PlaceDetails {
 // never throws.
 UserProfile userProfileFromJson(const boost::json::value* value);
 StoreSummary storeSummaryFromJson(const boost::json::value* value);
+StoreProfile storeProfileFromJson(const boost::json::value* value);
 std::vector<StoreSummary> storeSummariesFromJson(const boost::json::value* value);  // [] when not an array
 StationJob stationJobFromJson(const boost::json::value* value);
 IntegrationStatus integrationStatusFromJson(const boost::json::value* value);

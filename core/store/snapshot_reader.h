@@ -9,6 +9,7 @@
 // writeSnapshotText reads back as the same numbers and writes as the same bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -18,11 +19,16 @@
 
 namespace lumaro::store {
 
+// How deep a snapshot may nest. Design templates are kept as received, and a
+// designer's layout nests deeper than the rest of a store ever does.
+inline constexpr std::size_t SNAPSHOT_MAX_DEPTH = 256;
+inline constexpr protocol::JsonLimits SNAPSHOT_JSON_LIMITS{.maxDepth = SNAPSHOT_MAX_DEPTH};
+
 // Standard JSON only, within `limits` (size, depth), read as parseSnapshotJson
 // reads it. None when the text is not such JSON or migrateSnapshot refuses it:
 // callers report INVALID_SNAPSHOT_MESSAGE for both. Never throws.
 std::optional<StoreSnapshot> readSnapshotText(std::string_view text, std::int64_t nowMs,
-                                              const protocol::JsonLimits& limits = {});
+                                              const protocol::JsonLimits& limits = SNAPSHOT_JSON_LIMITS);
 
 // parseJsonLimited with numbers read exactly (see above): a number beyond
 // double range is refused.

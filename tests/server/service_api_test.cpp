@@ -3,7 +3,9 @@
 #include <boost/json/object.hpp>
 #include <chrono>
 #include <future>
+#include <set>
 
+#include "core/hub/store_kinds.h"
 #include "server/demo_seed.h"
 #include "server/service_data.h"
 #include "service_harness.h"
@@ -70,6 +72,7 @@ TEST_F(ServiceApi, RegisterSignInAndReadTheAccount) {
   EXPECT_EQ(store.at("name"), "Bottega");
   EXPECT_EQ(store.at("accessRole"), "owner");
   EXPECT_EQ(store.at("isActive"), true);
+  EXPECT_EQ(store.at("storeKind"), "market");
   EXPECT_EQ(store.at("productCount"), 0);
   EXPECT_EQ(me["hubStats"].at("syncCount"), 0);
   EXPECT_TRUE(me["hubStats"].at("startedAt").is_string());
@@ -187,6 +190,47 @@ TEST_F(ServiceApi, RefusesStoresTheUserMayNotOpenWithoutRevealingThem) {
   EXPECT_EQ(member.send(http::verb::get, "/stores/" + milano).status, 404);
   EXPECT_EQ(owner.send(http::verb::get, "/stores/" + milano).status, 200);
   EXPECT_EQ(member.send(http::verb::get, "/me")["user"].at("storeIds").as_array().size(), 1u);
+}
+
+// The profile takes only the directory's kinds, and answers the profile's
+// members (not the list entry's role and counts).
+TEST_F(ServiceApi, TheProfilePatchTakesOnlyTheDirectorysStoreKinds) {
+  givenDemoData();
+  auto owner = signedIn("demo");
+  for (const auto& [city, store] : storesByCity(owner)) {
+    EXPECT_TRUE(hub::isStoreKind(store.at("storeKind").as_string())) << city << ": " << store.at("storeKind");
+  }
+  const auto profile = "/stores/" + storeId(owner, "Milano") + "/profile";
+  struct Case {
+    std::string body;
+    int status;
+    std::string kindAfter;
+  };
+  const std::vector<Case> cases{
+      {R"({"storeKind":"pharmacy"})", 200, "pharmacy"},
+      {R"({"name":"Marelo Market Milano"})", 200, "pharmacy"},  // absent: kept
+      {R"({"storeKind":"supermercato"})", 422, "pharmacy"},
+      {R"({"storeKind":"Fish"})", 422, "pharmacy"},
+      {R"({"storeKind":""})", 422, "pharmacy"},
+      {R"({"storeKind":null})", 422, "pharmacy"},
+      {R"({"storeKind":3,"name":"Mai salvato"})", 422, "pharmacy"},
+      {R"({"storeKind":"toys"})", 200, "toys"},
+  };
+  for (const auto& c : cases) {
+    const auto answer = owner.send(http::verb::patch, profile, c.body);
+    EXPECT_EQ(answer.status, c.status) << c.body;
+    if (c.status == 422) {
+      EXPECT_EQ(answer.str("error"), "Tipo di negozio non valido") << c.body;
+    } else {
+      std::set<std::string> members;
+      for (const auto& member : answer["store"].as_object()) members.insert(std::string(member.key()));
+      EXPECT_EQ(members, (std::set<std::string>{"id", "name", "storePlan", "storeAvatarUrl", "storeKind", "city",
+                                                "address", "lat", "lng", "isActive"}));
+    }
+    const auto stored = storesByCity(owner).at("Milano");
+    EXPECT_EQ(stored.at("storeKind"), json::value(c.kindAfter)) << c.body;
+    EXPECT_EQ(stored.at("name"), "Marelo Market Milano") << c.body;
+  }
 }
 
 // ---- snapshots and revisions ----
@@ -371,6 +415,35 @@ TEST_F(ServiceApi, AnswersBadRequestsWithJsonErrors) {
     EXPECT_EQ(answer.str("error"), c.error) << c.target;
   }
   EXPECT_EQ(owner.send(http::verb::get, "/stores/" + id).str("snapshotRevision"), "1");
+}
+
+// Ids travel percent-encoded in paths: each segment is decoded once, after the
+// path is split, so an encoded '/' never reaches another endpoint.
+TEST_F(ServiceApi, PathSegmentsArePercentDecodedOnceAfterTheSplit) {
+  givenDemoData();
+  auto owner = signedIn("demo");
+  const auto id = storeId(owner, "Milano");
+  std::string encodedId;
+  for (const char c : id) encodedId += c == '-' ? std::string("%2D") : std::string(1, c);
+  struct Case {
+    std::string target;
+    int status;
+    std::string error;  // empty: a success
+  };
+  const std::vector<Case> cases{
+      {"/stores/" + encodedId, 200, ""},
+      {"/%73tores/" + id, 200, ""},
+      {"/stores/" + id + "%2Fops", 404, "Negozio non trovato"},  // one segment: no such store
+      {"/stores/" + id + "/%", 400, "Richiesta non valida: indirizzo con codifica errata"},
+      {"/stores/%G1" + id, 400, "Richiesta non valida: indirizzo con codifica errata"},
+      {"/stores/" + id + "/design-templates/design%2D35%2Dproduct/preview", 200, ""},
+      {"/stores/" + id + "/design-templates/design+35+product/preview", 404, "Design non trovato"},  // '+' is no blank here
+  };
+  for (const auto& c : cases) {
+    const auto answer = owner.send(http::verb::get, c.target);
+    EXPECT_EQ(answer.status, c.status) << c.target;
+    if (!c.error.empty()) EXPECT_EQ(answer.str("error"), c.error) << c.target;
+  }
 }
 
 TEST(ServiceApiSwitch, WithoutOperationsTheEndpointIsNotFound) {

@@ -12,9 +12,11 @@
 #include "app/service/places_api.h"
 #include "app/service/station_api.h"
 #include "app/service/store_api.h"
+#include "app/service/store_event_stream.h"
 #include "core/protocol/store_errors.h"
 #include "core/protocol/user_error.h"
 #include "core/store/migrate_snapshot.h"
+#include "core/store/store_ops.h"
 #include "fake_secret_store.h"
 #include "support/await_task.h"
 #include "support/scripted_http_responder.h"
@@ -163,6 +165,7 @@ TEST_F(ProtocolCallsTest, StoreOpsAnswerAndFailureTable) {
   EXPECT_EQ(json::value(answer.applied), json::parse(R"([{"result":{"added":1}}])"));
   EXPECT_EQ(lastBody(), json::parse(R"({"ops":[{"kind":"patchProduct","productId":"p1"}]})"));
 
+  // A batch's 409 is its own error, not a whole save's conflict.
   enum class Expect { conflict, rejected, unavailable, plain };
   const struct {
     ScriptedAnswer answer;
@@ -180,7 +183,7 @@ TEST_F(ProtocolCallsTest, StoreOpsAnswerAndFailureTable) {
     try {
       awaitTask(apiStoreOps(api, "s1", ops, std::string("11")));
       ADD_FAILURE() << "no failure for " << c.answer.body.toStdString();
-    } catch (const protocol::SnapshotConflictError& error) {
+    } catch (const protocol::StoreOpsConflictError& error) {
       EXPECT_EQ(c.expect, Expect::conflict);
       EXPECT_EQ(error.currentRevision(), "12");
     } catch (const protocol::StoreOpsRejectedError& error) {
@@ -203,7 +206,8 @@ TEST_F(ProtocolCallsTest, StoreProfilePatchSendsNullsAndOwnerOnlyMembers) {
   StoreProfilePatch patch{"Nuovo", std::nullopt, std::nullopt, std::nullopt, std::nullopt, "super", std::nullopt,
                           std::nullopt};
   const auto store = awaitTask(apiPatchStoreProfile(api, "s1", patch));
-  EXPECT_EQ(store.name, "Nuovo");
+  EXPECT_EQ(store, (protocol::StoreProfile{"s1", "Nuovo", "", std::nullopt, "", std::nullopt, std::nullopt,
+                                           std::nullopt, std::nullopt, true}));
   EXPECT_EQ(lastBody(), json::parse(R"({"name":"Nuovo","address":null,"city":null,"lat":null,"lng":null,
     "storeKind":"super"})"));
   patch = {"Nuovo", QString("Via Roma 1"), QString("Torino"), 45.0, 7.5, "super", true, QString("https://cdn/l.jpg")};
@@ -217,6 +221,152 @@ TEST_F(ProtocolCallsTest, IdsFromOutsideStayInsideTheirPathSegment) {
   responder.answer("/api/stores/..%2Fme/ops", ok(R"({"revision":"1"})"));
   awaitTask(apiStoreOps(api, "../me", {}, std::nullopt));
   EXPECT_EQ(lastRequest().path, "/api/stores/..%2Fme/ops");
+}
+
+// A revision is an integer of any size, and a number keeps every digit.
+TEST_F(ProtocolCallsTest, NumericRevisionsKeepEveryDigit) {
+  const std::string big = "123456789012345678901234567890";
+  const auto snapshotAnswer = [&](const std::string& revision) {
+    return ok((std::string(R"({"snapshot":)") + SNAPSHOT + R"(,"snapshotRevision":)" + revision + "}").c_str());
+  };
+  responder.answer("GET", "/api/stores/s1", snapshotAnswer(big));
+  EXPECT_EQ(awaitTask(apiLoadStore(api, "s1")).snapshotRevision, big);
+  responder.answer("PUT", "/api/stores/s1", snapshotAnswer(big + "1"));
+  EXPECT_EQ(awaitTask(apiSaveStore(api, "s1", givenSnapshot(), big)).snapshotRevision, big + "1");
+  responder.answer("/api/stores/s1/ops", ok((R"({"revision":)" + big + "2}").c_str()));
+  EXPECT_EQ(awaitTask(apiStoreOps(api, "s1", {}, big)).revision, big + "2");
+
+  responder.answer("PUT", "/api/stores/s1",
+                   {409, "application/json", QByteArray::fromStdString(R"({"error":"Superata","currentRevision":)" + big + "}")});
+  EXPECT_EQ(failure<protocol::SnapshotConflictError>(apiSaveStore(api, "s1", givenSnapshot(), "1")).currentRevision(),
+            big);
+  responder.answer("/api/stores/s1/ops",
+                   {409, "application/json", QByteArray::fromStdString(R"({"error":"Superata","currentRevision":)" + big + "}")});
+  EXPECT_EQ(failure<protocol::StoreOpsConflictError>(apiStoreOps(api, "s1", {}, "1")).currentRevision(), big);
+}
+
+// Design templates are kept as received, however deep a designer nests them.
+TEST_F(ProtocolCallsTest, ADeepDesignTemplateIsLoadedAndKeptAsReceived) {
+  std::string layout = "0";
+  for (int level = 0; level < 100; ++level) layout = R"({"children":[)" + layout + "]}";
+  const auto templateText = R"({"id":"d1","name":"Profonda","layout":)" + layout + "}";
+  const auto answer = std::string(R"({"snapshot":{"storeId":"s1","plan":{"gondolas":[]},"designTemplates":[)") +
+                      templateText + R"(]},"snapshotRevision":"3"})";
+  responder.answer("/api/stores/s1", ok(answer.c_str()));
+  const auto loaded = awaitTask(apiLoadStore(api, "s1"));
+  ASSERT_EQ(loaded.snapshot.designTemplates->size(), 1u);
+  EXPECT_EQ(loaded.snapshot.designTemplates->front(), json::parse(templateText, {}, {.max_depth = 1000}));
+  EXPECT_EQ(loaded.snapshotRevision, "3");
+
+  // Beyond what a snapshot may hold, the answer is refused as any unreadable one.
+  std::string hostile = "0";
+  for (int level = 0; level < 300; ++level) hostile = "[" + hostile + "]";
+  responder.answer("/api/stores/s1", ok((R"({"snapshot":{"storeId":"s1","plan":{},"designTemplates":[)" + hostile +
+                                         R"(]}})").c_str()));
+  EXPECT_STREQ(failure<protocol::ApiError>(apiLoadStore(api, "s1")).what(), "API risposta non JSON su /stores/s1.");
+}
+
+// Every call again, against the other forms a service may answer in: numbers
+// for revisions, optional members left out, 204 with no body for answers the
+// client does not read, and an event stream without keep-alives.
+TEST_F(ProtocolCallsTest, EveryCallReadsTheOtherFormsTheProtocolAllows) {
+  givenSignedIn();
+  const ScriptedAnswer noContent{204, "application/json", ""};
+
+  // Account: optional members missing.
+  responder.answer("/api/auth/login", ok(R"({"token":"tok-2","user":{"id":"u1","username":"anna"}})"));
+  const auto user = awaitTask(apiLogin(api, "anna", "pw"));
+  EXPECT_EQ(user.avatarUrl, std::nullopt);
+  EXPECT_TRUE(user.isOwner());
+  EXPECT_TRUE(user.storeIds.empty());
+  responder.answer("/api/auth/register", {201, "application/json", R"({"token":"tok-3","user":{"id":"u2"}})"});
+  EXPECT_EQ(awaitTask(apiRegister(api, "pw", "Anna", "333", "")).id, "u2");
+  responder.answer("GET", "/api/me", ok(R"({"user":{"id":"u1"},"stores":[{"id":"s1","name":"Centro"}]})"));
+  const auto me = awaitTask(apiGetMe(api));
+  ASSERT_EQ(me.stores.size(), 1u);
+  EXPECT_EQ(me.stores[0].tagCount, 0);
+  EXPECT_EQ(me.stores[0].lat, std::nullopt);
+  EXPECT_FALSE(me.stores[0].isActive);
+  EXPECT_EQ(me.hubStats, protocol::HubStats{});
+  responder.answer("PATCH", "/api/me", ok(R"({"user":{"id":"u1","name":"Anna"}})"));
+  EXPECT_EQ(awaitTask(apiUpdateMe(api, {"Anna", std::nullopt})).name, "Anna");
+  responder.answer("DELETE", "/api/me", noContent);
+  awaitTask(apiDeleteMe(api, "{}"));
+  responder.answer("/api/me/password", ok(R"({"token":"tok-4"})"));
+  awaitTask(apiChangePassword(api, "a", "b"));
+  EXPECT_EQ(secrets.secrets.value(TOKEN_KEY), "tok-4");
+
+  // Stores: numeric revisions, no storeMeta, no answer snapshot, no `applied`.
+  responder.answer("GET", "/api/stores/s1", ok((std::string(R"({"snapshot":)") + SNAPSHOT + R"(,"snapshotRevision":5})").c_str()));
+  const auto loaded = awaitTask(apiLoadStore(api, "s1"));
+  EXPECT_EQ(loaded.snapshotRevision, "5");
+  EXPECT_EQ(loaded.storeMeta, std::nullopt);
+  responder.answer("PUT", "/api/stores/s1", ok(R"({"snapshotRevision":6})"));
+  const auto saved = awaitTask(apiSaveStore(api, "s1", loaded.snapshot, loaded.snapshotRevision));
+  EXPECT_EQ(saved.snapshotRevision, "6");
+  EXPECT_EQ(saved.snapshot.storeId, "s1");
+  responder.answer("/api/stores/s1/ops", ok(R"({"revision":7})"));
+  const auto batch = awaitTask(apiStoreOps(api, "s1", {}, "6"));
+  EXPECT_EQ(batch.revision, "7");
+  EXPECT_TRUE(batch.applied.empty());
+  responder.answer("/api/stores/s1/profile", ok(R"({"store":{"id":"s1","name":"Centro","lat":"45.1","lng":null}})"));
+  const auto profile = awaitTask(apiPatchStoreProfile(api, "s1", {"Centro", {}, {}, {}, {}, "market", {}, {}}));
+  EXPECT_EQ(profile.lat, 45.1);
+  EXPECT_EQ(profile.storeKind, "");  // read leniently: the store form shows it as "market"
+
+  // Label writes: a job with no optional members; a cancel answered 204.
+  responder.answer("/api/stores/s1/publish-station", {201, "application/json", R"({"jobId":"j1"})"});
+  EXPECT_EQ(awaitTask(apiPublishStation(api, "s1")), "j1");
+  responder.answer("/api/stores/s1/publish-station/j1", ok(R"({"jobId":"j1","status":"done"})"));
+  const auto job = awaitTask(apiGetStationJob(api, "s1", "j1"));
+  EXPECT_EQ(job.queued, std::nullopt);
+  EXPECT_TRUE(job.failures.empty());
+  EXPECT_EQ(job.error, std::nullopt);
+  responder.answer("/api/stores/s1/publish-station/j1/cancel", noContent);
+  awaitTask(apiCancelStationJob(api, "s1", "j1"));
+
+  // Integration: no times, no pending member, answers 204.
+  const QByteArray base = "/api/stores/s1/integration";
+  responder.answer(base, ok(R"({"hasToken":true})"));
+  EXPECT_EQ(awaitTask(apiGetStoreIntegration(api, "s1")).createdAt, std::nullopt);
+  responder.answer(base + "/price-reviews/pending", ok("{}"));
+  EXPECT_EQ(awaitTask(apiGetIntegrationPriceReviewPending(api, "s1")), std::nullopt);
+  responder.answer(base + "/price-reviews/approve", noContent);
+  awaitTask(apiApproveIntegrationPriceReview(api, "s1", "r1", {"p1"}));
+  responder.answer(base + "/price-reviews/reject", noContent);
+  awaitTask(apiRejectIntegrationPriceReview(api, "s1", "r1"));
+  responder.answer("DELETE", base + "/token", noContent);
+  EXPECT_EQ(awaitTask(apiRevokeStoreIntegrationToken(api, "s1")), protocol::IntegrationStatus{});
+
+  // Documents: no list member; a deletion answered 204.
+  responder.answer("GET", "/api/stores/s1/documents", ok("{}"));
+  EXPECT_TRUE(awaitTask(apiListStoreDocuments(api, "s1")).empty());
+  responder.answer("DELETE", "/api/stores/s1/documents/d1", noContent);
+  awaitTask(apiDeleteStoreDocument(api, "s1", "d1"));
+
+  // Places: coordinates as text.
+  responder.answer("/api/places/details", ok(R"({"place":{"formattedAddress":"Via Po 1, Torino","lat":"45.07","lng":"7.69"}})"));
+  const auto place = awaitTask(apiPlaceDetails(api, "p1", "tok"));
+  EXPECT_EQ(place.lat, 45.07);
+  EXPECT_EQ(place.city, "");
+
+  // The event stream: no keep-alive, no closing blank line, a numeric
+  // revision left out as the protocol says; then a stream closed quietly.
+  responder.answer("/api/stores/s1/events",
+                   {200, "text/event-stream",
+                    "event: store_revision\ndata: {\"storeId\":\"s1\",\"revision\":8,\"actorUserId\":\"u2\","
+                    "\"productIds\":[],\"kinds\":[]}\n\n"
+                    "event: store_revision\ndata: {\"storeId\":\"s1\",\"revision\":\"9\",\"actorUserId\":\"u2\","
+                    "\"productIds\":[],\"kinds\":[\"put\"]}"});
+  std::vector<protocol::StoreLiveEvent> events;
+  CancelToken cancel;
+  const auto collect = [&events](const protocol::StoreLiveEvent& event) { events.push_back(event); };
+  awaitTask(openStoreEvents(api, network, "s1", lumaro::store::isStoreLiveKind, collect, cancel));
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].revision, "9");
+  responder.answer("/api/stores/s1/events", {200, "text/event-stream", ""});
+  awaitTask(openStoreEvents(api, network, "s1", lumaro::store::isStoreLiveKind, collect, cancel));
+  EXPECT_EQ(events.size(), 1u);
 }
 
 // ---- label writes, integration, documents --------------------------------------------------

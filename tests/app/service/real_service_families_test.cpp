@@ -1,13 +1,18 @@
 // The client's calls beyond accounts and snapshots, against the real
-// lumaro-service: registration and password, profile, station jobs, the
-// integration token with pushed prices and their review, documents, images,
-// address search and design previews.
+// lumaro-service: registration, password, profile and deletion, the store's
+// profile, station jobs, the integration token with pushed prices and their
+// review, documents, images, address search and design previews. With
+// real_service_test.cpp (accounts, snapshots, batches, the event stream)
+// every call of the protocol runs here against the service as it answers;
+// protocol_calls_test.cpp runs them again against the other forms a service
+// may answer in.
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <boost/json/parse.hpp>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "app/service/account_api.h"
@@ -105,6 +110,51 @@ TEST_F(RealServiceFamiliesTest, RegistrationPasswordChangeAndProfile) {
   awaitTask(state.updateProfile({"Anna Rossi", std::nullopt, std::nullopt}));
   EXPECT_EQ(state.user()->name, "Anna Rossi");
   EXPECT_EQ(awaitTask(apiGetMe(newcomer.api)).user.name, "Anna Rossi");
+  EXPECT_EQ(awaitTask(apiUpdateMe(newcomer.api, {"Anna Rossi", QString("https://cdn/anna.jpg")})).avatarUrl,
+            "https://cdn/anna.jpg");
+
+  // Registration gives the store a kind of the directory.
+  ASSERT_EQ(state.stores().size(), 1u);
+  EXPECT_EQ(state.stores().front().storeKind, "market");
+
+  const auto username = QString::fromStdString(state.user()->username);
+  awaitTask(state.deleteAccount(R"({"confirm":true})"));
+  EXPECT_FALSE(state.isAuthenticated());
+  EXPECT_FALSE(newcomer.token());
+  EXPECT_THROW(awaitTask(apiLogin(newcomer.api, username, "un-altra-password")), protocol::ApiError);
+}
+
+// The profile answer carries the store's own members: merged into the list,
+// the store stays the owner's with its counts. Kinds are the directory's.
+TEST_F(RealServiceFamiliesTest, AStoreProfileIsSavedWithAKindAndMergedIntoTheStoreList) {
+  const auto bologna = storeId("Marelo Market Bologna");
+  const auto before = *std::find_if(account.stores().begin(), account.stores().end(),
+                                    [&](const auto& s) { return s.id == bologna.toStdString(); });
+  ASSERT_TRUE(before.isOwned());
+  ASSERT_GT(before.tagCount, 0);
+  StoreProfilePatch patch{"Marelo Bologna Centro", QString("Via dell'Indipendenza 8"), QString("Bologna"),
+                          44.4985, 11.3435, "fish", true, std::nullopt};
+  awaitTask(account.saveStoreProfile(bologna, patch));
+  const auto saved = *std::find_if(account.stores().begin(), account.stores().end(),
+                                   [&](const auto& s) { return s.id == bologna.toStdString(); });
+  EXPECT_EQ(saved.name, "Marelo Bologna Centro");
+  EXPECT_EQ(saved.storeKind, "fish");
+  EXPECT_TRUE(saved.isOwned());
+  EXPECT_EQ(saved.tagCount, before.tagCount);
+  EXPECT_EQ(saved.productCount, before.productCount);
+  EXPECT_EQ(account.stores().size(), awaitTask(apiGetMe(owner.api)).stores.size());
+
+  patch.storeKind = "supermercato";
+  try {
+    awaitTask(account.saveStoreProfile(bologna, patch));
+    ADD_FAILURE() << "an unknown kind was saved";
+  } catch (const protocol::ApiError& error) {
+    EXPECT_EQ(error.status(), 422);
+    EXPECT_STREQ(error.what(), "Tipo di negozio non valido");
+  }
+  const auto after = *std::find_if(account.stores().begin(), account.stores().end(),
+                                   [&](const auto& s) { return s.id == bologna.toStdString(); });
+  EXPECT_EQ(after, saved);
 }
 
 TEST_F(RealServiceFamiliesTest, AStationJobWritesLabelsReportsFailuresAndEmptiesTheQueue) {
@@ -133,6 +183,58 @@ TEST_F(RealServiceFamiliesTest, AStationJobWritesLabelsReportsFailuresAndEmpties
   } catch (const protocol::ApiError& error) {
     EXPECT_EQ(error.status(), 409);
     EXPECT_STRNE(error.what(), "");
+  }
+}
+
+TEST_F(RealServiceFamiliesTest, ACancelledStationJobEndsAsAnnullato) {
+  const auto milano = storeId(MILANO);
+  const auto jobId = awaitTask(apiPublishStation(owner.api, milano));
+  awaitTask(apiCancelStationJob(owner.api, milano, jobId));
+  const auto job = finishedJob(milano, jobId);
+  EXPECT_EQ(job.error, "Annullato");
+}
+
+// Unticking an item means "not this price": approving part of a review drops
+// the rest, and then nothing is pending.
+TEST_F(RealServiceFamiliesTest, ApprovingPartOfAReviewDropsTheRest) {
+  const auto torino = storeId(TORINO);
+  const auto review = awaitTask(apiGetIntegrationPriceReviewPending(owner.api, torino));
+  ASSERT_TRUE(review);
+  ASSERT_EQ(review->items.size(), 3u);
+  const auto before = awaitTask(apiLoadStore(owner.api, torino));
+  const auto priceOf = [](const lumaro::store::StoreSnapshot& snapshot, const std::string& id) -> std::string {
+    for (const auto& [reparto, list] : snapshot.productsByReparto->entries()) {
+      for (const auto& product : *list) {
+        if (product->id == id) return product->price.value_or("");
+      }
+    }
+    return "?";
+  };
+
+  const auto& chosen = review->items[1];
+  awaitTask(apiApproveIntegrationPriceReview(owner.api, torino, QString::fromStdString(review->reviewId),
+                                             {QString::fromStdString(chosen.productId)}));
+  EXPECT_FALSE(awaitTask(apiGetIntegrationPriceReviewPending(owner.api, torino)));
+  const auto after = awaitTask(apiLoadStore(owner.api, torino));
+  for (const auto& item : review->items) {
+    const bool approved = item.productId == chosen.productId;
+    EXPECT_EQ(priceOf(after.snapshot, item.productId), approved ? item.newPrice : priceOf(before.snapshot, item.productId))
+        << item.name;
+  }
+
+  // Nothing pending: approving or rejecting again is "not found".
+  const auto reviewId = QString::fromStdString(review->reviewId);
+  const std::function<QCoro::Task<void>()> again[] = {
+      [&] { return apiApproveIntegrationPriceReview(owner.api, torino, reviewId, {}); },
+      [&] { return apiRejectIntegrationPriceReview(owner.api, torino, reviewId); }};
+  for (const auto& call : again) {
+    try {
+      awaitTask(call());
+      ADD_FAILURE() << "an answered review was answered again";
+    } catch (const protocol::ApiError& error) {
+      EXPECT_EQ(error.status(), 404);
+      EXPECT_STREQ(error.what(), "Nessuna revisione prezzi in attesa");
+    }
   }
 }
 
@@ -168,6 +270,30 @@ TEST_F(RealServiceFamiliesTest, PushedPricesWaitForReviewAndApprovalReachesTheSt
   const auto* updated = &provider.snapshot()->productsByReparto->entries().front().second->front()->price;
   EXPECT_EQ(*updated, "0,99 €");
   EXPECT_FALSE(awaitTask(apiGetIntegrationPriceReviewPending(owner.api, milano)));
+}
+
+TEST_F(RealServiceFamiliesTest, ARotatedTokenReplacesTheOldOneAndARejectedReviewIsGone) {
+  const auto milano = storeId(MILANO);
+  auto status = awaitTask(apiGetStoreIntegration(owner.api, milano));
+  if (!status.hasToken) status = awaitTask(apiCreateStoreIntegrationToken(owner.api, milano));
+  const auto old = awaitTask(apiRevealStoreIntegrationToken(owner.api, milano));
+  const auto rotated = awaitTask(apiRotateStoreIntegrationToken(owner.api, milano));
+  ASSERT_TRUE(rotated.token);
+  const auto token = QString::fromStdString(*rotated.token);
+  EXPECT_NE(token, old);
+  EXPECT_EQ(awaitTask(apiRevealStoreIntegrationToken(owner.api, milano)), token);
+
+  const auto loaded = awaitTask(apiLoadStore(owner.api, milano));
+  const auto& product = *loaded.snapshot.productsByReparto->entries().back().second->front();
+  ASSERT_TRUE(product.ean);
+  const auto body = "[{\"ean\":\"" + QByteArray::fromStdString(*product.ean) + "\",\"price\":\"9,99 €\"}]";
+  EXPECT_EQ(pushPrices(milano, old, body).status, 401);
+  ASSERT_EQ(pushPrices(milano, token, body).status, 200);
+  const auto review = awaitTask(apiGetIntegrationPriceReviewPending(owner.api, milano));
+  ASSERT_TRUE(review);
+  awaitTask(apiRejectIntegrationPriceReview(owner.api, milano, QString::fromStdString(review->reviewId)));
+  EXPECT_FALSE(awaitTask(apiGetIntegrationPriceReviewPending(owner.api, milano)));
+  EXPECT_EQ(awaitTask(apiLoadStore(owner.api, milano)).snapshotRevision, loaded.snapshotRevision);
 }
 
 TEST_F(RealServiceFamiliesTest, DocumentsAreListedDownloadedAndDeleted) {
@@ -215,6 +341,26 @@ TEST_F(RealServiceFamiliesTest, DesignPreviewsArePngsCachedByStoreAndDesign) {
   ASSERT_TRUE(preview);
   EXPECT_TRUE(preview->bytes.startsWith("\x89PNG"));
   EXPECT_FALSE(awaitTask(cache.preview(milano, "nessun-design")));
+}
+
+// Ids are percent-encoded in paths, and the service reads them back whole:
+// blanks, accents and reserved characters, an encoded '/' included.
+TEST_F(RealServiceFamiliesTest, AnIdWithBlanksAccentsAndReservedCharactersReachesItsResource) {
+  const auto milano = storeId(MILANO);
+  auto loaded = awaitTask(apiLoadStore(owner.api, milano));
+  const QString designId = "design è 1/a?b#c%20";
+  auto design = loaded.snapshot.designTemplates->front().as_object();
+  design["id"] = designId.toStdString();
+  auto designs = *loaded.snapshot.designTemplates;
+  designs.push_back(design);
+  loaded.snapshot.designTemplates = std::make_shared<const decltype(designs)>(std::move(designs));
+  awaitTask(apiSaveStore(owner.api, milano, loaded.snapshot, loaded.snapshotRevision));
+
+  DesignPreviewCache cache(owner.api);
+  const auto preview = awaitTask(cache.preview(milano, designId));
+  ASSERT_TRUE(preview);
+  EXPECT_TRUE(preview->bytes.startsWith("\x89PNG"));
+  EXPECT_FALSE(awaitTask(cache.preview(milano, "design è 1")));
 }
 
 TEST(RealServiceMediaFallbackTest, WithoutObjectStorageTheImageGoesToTheServicesOwnStorage) {

@@ -254,8 +254,8 @@ TEST_F(RealServiceTest, AnOperationBatchIsAppliedUnderANewRevision) {
   EXPECT_EQ(reloaded.snapshotRevision, answer.revision);
   EXPECT_EQ(reloaded.snapshot.storePlan, "Piano ammezzato");
 
-  // The revision it was applied to is now stale.
-  const auto stale = failure<protocol::SnapshotConflictError>(apiStoreOps(
+  // The revision it was applied to is now stale: the batch's own conflict.
+  const auto stale = failure<protocol::StoreOpsConflictError>(apiStoreOps(
       owner->api, storeId, ops(R"([{"op":"updateStoreInfo","patch":{"storePlan":"Altro"}}])"), before));
   EXPECT_EQ(stale.status(), 409);
   EXPECT_EQ(stale.currentRevision(), answer.revision);

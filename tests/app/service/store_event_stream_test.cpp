@@ -54,6 +54,8 @@ TEST_F(StoreEventStreamTest, DeliversValidatedEventsUntilTheBodyEnds) {
   EXPECT_EQ(request.headers.value("authorization"), "Bearer tok-1");
 }
 
+// A refused stream reads as every other refused call: the answer's `error`
+// or `message`, else its text, else "SSE " + status; never a raw JSON body.
 TEST_F(StoreEventStreamTest, FailureTable) {
   const struct {
     testing::ScriptedAnswer answer;
@@ -62,7 +64,10 @@ TEST_F(StoreEventStreamTest, FailureTable) {
   } cases[] = {
       {{403, "text/plain", "  Accesso negato  "}, 403, "Accesso negato"},
       {{500, "text/plain", ""}, 500, "SSE 500"},
-      {{200, "text/event-stream", ""}, 502, "SSE senza body"},
+      {{404, "application/json", R"({"error":"Negozio non trovato"})"}, 404, "Negozio non trovato"},
+      {{401, "application/json", R"({"error":" ","message":"Sessione scaduta"})"}, 401, "Sessione scaduta"},
+      {{503, "application/json", R"({"retry":true})"}, 503, "SSE 503"},
+      {{502, "text/html", "<html><body>Bad gateway</body></html>"}, 502, "API 502: risposta non JSON. Riprova."},
   };
   for (const auto& c : cases) {
     responder.answer("/api/stores/s1/events", c.answer);
@@ -81,6 +86,18 @@ TEST_F(StoreEventStreamTest, FailureTable) {
   } catch (const protocol::ApiError& error) {
     EXPECT_EQ(error.status(), 0);
   }
+}
+
+// Keep-alives are optional: a service may close an idle stream before it
+// has sent a byte. That is its orderly end, and the stream counted as open.
+TEST_F(StoreEventStreamTest, AQuietStreamClosedBeforeAnyByteEndsInOrder) {
+  responder.answer("/api/stores/s1/events", {200, "text/event-stream", ""});
+  int connected = 0;
+  awaitTask(openStoreEvents(api, network, "s1", knownKind,
+                            [this](const StoreLiveEvent& event) { events.push_back(event); }, cancel,
+                            [&connected] { ++connected; }));
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(connected, 1);
 }
 
 // A stream that stays open: events arrive while it lasts, and cancelling ends

@@ -7,6 +7,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include "core/store/snapshot.h"
+#include "support/scripted_http_responder.h"
 #include "support/service_client.h"
 #include "support/wait_until.h"
 
@@ -165,6 +166,32 @@ TEST_F(StoreLiveSyncTest, IntegrationEventsRefreshTheReviewAndNeverShowANotice) 
   EXPECT_EQ(host.reloads, 1);
   EXPECT_EQ(host.reviewRefreshes, 4);
   EXPECT_TRUE(sync.notice().isEmpty());
+}
+
+// A service without keep-alives closes idle streams before sending a byte:
+// each close is an orderly end, opened again at once (no back-off), and
+// every stream after the first counts as a reconnection, so the provider
+// catches up on what was written between two streams.
+TEST(StoreLiveSyncQuietService, AClosedQuietStreamIsOpenedAgainAtOnceAndCaughtUp) {
+  testing::ScriptedHttpResponder responder;
+  responder.answer("/api/stores/s1/events", {200, "text/event-stream", ""});
+  QNetworkAccessManager network;
+  testing::ServiceClient client{network, QUrl(responder.baseUrl().toString() + "/api")};
+  app::service::AppLog log;
+  FakeHost host;
+  StoreLiveSync sync{host, client.api, network, log, STORE, ME};
+  int connected = 0;
+  int reconnected = 0;
+  QObject::connect(&sync, &StoreLiveSync::connected, [&connected] { ++connected; });
+  QObject::connect(&sync, &StoreLiveSync::reconnected, [&reconnected] { ++reconnected; });
+  sync.start();
+  // The first back-off after a failure is 800 ms: three streams within it
+  // show that none of the closes counted as one.
+  EXPECT_TRUE(waitUntil([&] { return reconnected >= 2; }, std::chrono::milliseconds(700)));
+  sync.stop();
+  EXPECT_GE(responder.requests().size(), 3);
+  EXPECT_EQ(connected, reconnected + 1);
+  EXPECT_TRUE(log.entries().empty());  // no "Canale live: riconnessione…"
 }
 
 }  // namespace

@@ -98,6 +98,25 @@ TEST(NonJsonSuccessMessage, TellsHtmlFromOtherText) {
   EXPECT_TRUE(nonJsonSuccessMessage("/me", "<!DOCTYPE html>").starts_with("API senza JSON (HTML). "));
 }
 
+TEST(EventStreamErrorMessage, ReadsTheBodyAsEveryOtherFailure) {
+  const struct {
+    int status;
+    std::string body;
+    std::string message;
+  } cases[] = {
+      {404, R"({"error":"Negozio non trovato"})", "Negozio non trovato"},
+      {401, R"({"error":"  ","message":"Sessione scaduta"})", "Sessione scaduta"},
+      {503, R"({"retry":true})", "SSE 503"},
+      {500, "[1,2]", "SSE 500"},
+      {500, "", "SSE 500"},
+      {500, "  \n", "SSE 500"},
+      {403, "  Accesso negato \n", "Accesso negato"},
+      {502, "<!DOCTYPE html><p>gateway</p>", "API 502: risposta non JSON. Riprova."},
+      {500, std::string(300, 'x'), std::string(200, 'x')},
+  };
+  for (const auto& c : cases) EXPECT_EQ(eventStreamErrorMessage(c.status, c.body), c.message) << c.body;
+}
+
 TEST(ParseResponseBody, GivesNoneForBlankOrBrokenText) {
   EXPECT_FALSE(parseResponseBody("").has_value());
   EXPECT_FALSE(parseResponseBody("  \n").has_value());
@@ -105,6 +124,12 @@ TEST(ParseResponseBody, GivesNoneForBlankOrBrokenText) {
   EXPECT_FALSE(parseResponseBody("ok").has_value());
   EXPECT_EQ(parseResponseBody(R"({"a":1})"), boost::json::parse(R"({"a":1})"));
   EXPECT_EQ(parseResponseBody("null"), boost::json::value(nullptr));
+  // The answer's own revision keeps every digit; the depth is the caller's.
+  EXPECT_EQ(parseResponseBody(R"({"revision":98765432109876543210})"),
+            boost::json::parse(R"({"revision":"98765432109876543210"})"));
+  const std::string deep = "{\"a\":" + std::string(100, '[') + std::string(100, ']') + "}";
+  EXPECT_FALSE(parseResponseBody(deep).has_value());
+  EXPECT_TRUE(parseResponseBody(deep, {.maxDepth = 101}).has_value());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "core/protocol/json_input.h"
 
+#include <boost/json/parse.hpp>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -35,6 +36,42 @@ INSTANTIATE_TEST_SUITE_P(
                       JsonCase{"truncated", R"({"a":)", false}, JsonCase{"empty", "", false},
                       JsonCase{"twoDocuments", "{} {}", false}),
     [](const auto& info) { return info.param.name; });
+
+// A service may send a revision as a number of any size: a top-level member
+// whose integer does not fit 64 bits keeps its digits; everything else reads
+// as parseJsonLimited reads it.
+TEST(ParseAnswerJson, TopLevelLongIntegersKeepTheirDigits) {
+  const std::string thirty = "123456789012345678901234567890";
+  const struct {
+    std::string text;
+    std::string expected;  // as parsed by Boost.JSON itself
+  } cases[] = {
+      {R"({"snapshotRevision":)" + thirty + "}", R"({"snapshotRevision":")" + thirty + R"("})"},
+      {R"({"currentRevision":-)" + thirty + R"(,"error":"x"})", R"({"currentRevision":"-)" + thirty + R"(","error":"x"})"},
+      {R"({"revision":18446744073709551615})", R"({"revision":18446744073709551615})"},
+      {R"({"revision":-9223372036854775808})", R"({"revision":-9223372036854775808})"},
+      {R"({"lat":45.5,"big":1e30})", R"({"lat":45.5,"big":1e30})"},
+      {R"({"snapshot":{"n":)" + thirty + "}}", R"({"snapshot":{"n":)" + thirty + "}}"},
+      {"[" + thirty + "]", "[" + thirty + "]"},
+      {R"({"a":[1,"x",null,true],"b":{"c":"d"}})", R"({"a":[1,"x",null,true],"b":{"c":"d"}})"},
+  };
+  for (const auto& c : cases) {
+    const auto result = parseAnswerJson(c.text);
+    ASSERT_TRUE(std::holds_alternative<boost::json::value>(result)) << c.text;
+    EXPECT_EQ(std::get<boost::json::value>(result), boost::json::parse(c.expected)) << c.text;
+  }
+}
+
+TEST(ParseAnswerJson, RefusesWhatParseJsonLimitedRefuses) {
+  const JsonLimits limits{.maxBytes = 4096, .maxDepth = 8};
+  for (const std::string text : {std::string(9, '[') + std::string(9, ']'), std::string(R"({"a":NaN})"),
+                                 std::string(R"({"a":{"b":1e400}})"), std::string("[1,]"), std::string("{} {}"),
+                                 std::string(""), "\"" + std::string(5000, 'x') + "\"", std::string(1'000'000, '{')}) {
+    EXPECT_TRUE(std::holds_alternative<JsonParseError>(parseAnswerJson(text, limits))) << text.substr(0, 40);
+  }
+  EXPECT_TRUE(std::holds_alternative<boost::json::value>(
+      parseAnswerJson(std::string(8, '[') + std::string(8, ']'), limits)));
+}
 
 TEST(ParseJsonLimitedDeep, HostileNestingFailsCleanlyWithDefaultLimits) {
   const std::string hostile(1'000'000, '[');

@@ -35,6 +35,41 @@ TEST(WireRecords, StoreSummaryDefaultsMissingAndMistypedMembers) {
   EXPECT_TRUE(storeSummariesFromJson(&notArray).empty());
 }
 
+// A profile change answers the store's own members; merged into the list's
+// entry, the account's role there and the counts stay.
+TEST(WireRecords, AStoreProfileIsMergedIntoItsEntryOfTheStoreList) {
+  const auto list = json::parse(R"([
+    {"id":"s1","name":"Centro","storeKind":"market","isActive":true,"accessRole":"owner","tagCount":12,"productCount":30},
+    {"id":"s2","name":"Porto","accessRole":"member","tagCount":3}])");
+  const auto answer = json::parse(R"({"id":"s1","name":"Centro storico","storePlan":"Piano terra",
+    "storeAvatarUrl":"https://cdn/l.jpg","storeKind":"pharmacy","city":"Torino","address":"Via Po 1","lat":45.07,
+    "lng":"7.69","isActive":false,"accessRole":"member","tagCount":0})");
+  const auto profile = storeProfileFromJson(&answer);
+  EXPECT_EQ(profile, (StoreProfile{"s1", "Centro storico", "Piano terra", "https://cdn/l.jpg", "pharmacy", "Torino",
+                                   "Via Po 1", 45.07, 7.69, false}));
+
+  const auto stores = withStoreProfile(storeSummariesFromJson(&list), profile);
+  ASSERT_EQ(stores.size(), 2u);
+  auto expected = storeSummariesFromJson(&list);
+  expected[0].name = "Centro storico";
+  expected[0].storePlan = "Piano terra";
+  expected[0].storeAvatarUrl = "https://cdn/l.jpg";
+  expected[0].storeKind = "pharmacy";
+  expected[0].city = "Torino";
+  expected[0].address = "Via Po 1";
+  expected[0].lat = 45.07;
+  expected[0].lng = 7.69;
+  expected[0].isActive = false;
+  EXPECT_EQ(stores, expected);
+  EXPECT_TRUE(stores[0].isOwned());
+  EXPECT_EQ(stores[0].tagCount, 12);
+  EXPECT_EQ(stores[0].productCount, 30);
+
+  const auto elsewhere = json::parse(R"({"id":"s9","name":"Altrove"})");
+  EXPECT_EQ(withStoreProfile(storeSummariesFromJson(&list), storeProfileFromJson(&elsewhere)),
+            storeSummariesFromJson(&list));
+}
+
 TEST(WireRecords, StationJobKeepsFailuresThatAreObjects) {
   const auto value = json::parse(R"({"jobId":"j1","status":"error","phase":"sending","queued":3,
     "okProductIds":["p1"],"failures":[{"eslCode":"E1","errorCode":5,"errorMsg":"timeout"},{"eslCode":"E2"},4],
@@ -126,6 +161,19 @@ TEST(StoreErrors, ConflictKeepsTheMessageAndTheRevisionAsText) {
   EXPECT_EQ(SnapshotConflictError(ApiError("x", 409)).currentRevision(), std::nullopt);
   EXPECT_EQ(SnapshotConflictError(ApiError("x", 409, json::parse(R"({"currentRevision":{}})"))).currentRevision(),
             std::nullopt);
+}
+
+TEST(StoreErrors, ABatchConflictIsItsOwnErrorWithTheRevisionAsText) {
+  const StoreOpsConflictError conflict(
+      ApiError("Conflitto", 409, json::parse(R"({"currentRevision":42})")));
+  EXPECT_STREQ(conflict.what(), "Conflitto");
+  EXPECT_EQ(conflict.currentRevision(), "42");
+  EXPECT_EQ(conflict.status(), 409);
+  EXPECT_STREQ(conflict.name(), "StoreOpsConflictError");
+  const ApiError& asApiError = conflict;
+  EXPECT_EQ(dynamic_cast<const SnapshotConflictError*>(&asApiError), nullptr);
+  EXPECT_EQ(StoreOpsConflictError(ApiError("x", 409, json::parse(R"({"currentRevision":"7"})"))).currentRevision(),
+            "7");
 }
 
 TEST(StoreErrors, RejectionPassesTheErrorsArrayOn) {
