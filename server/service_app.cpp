@@ -15,6 +15,7 @@
 #include "core/store/migrate_snapshot.h"
 #include "core/store/snapshot_json.h"
 #include "core/store/snapshot_reader.h"
+#include "core/store/snapshot_shape.h"
 #include "server/credentials.h"
 #include "server/demo_seed.h"
 #include "server/design_preview.h"
@@ -444,6 +445,11 @@ struct ServiceApp::Impl {
     const auto* sent = object.if_contains("snapshot");
     auto snapshot = sent ? store::migrateSnapshot(*sent, now()) : std::nullopt;
     if (!snapshot) return errorReply(http::status::bad_request, store::INVALID_SNAPSHOT_MESSAGE);
+    // A member of the wrong kind would be read as missing and replaced by its
+    // default: an empty catalogue, no labels, a store named "Negozio".
+    if (auto wrong = store::checkSnapshotShape(sent->get_object())) {
+      return errorReply(http::status::unprocessable_entity, "snapshot." + wrong->path + ": " + wrong->what);
+    }
     // A store's snapshot always names that store, whatever the client sent.
     snapshot->storeId = storeId;
     const auto expected = readExpectedRevision(object);
