@@ -30,7 +30,7 @@ std::string presentedToken(const HttpRequest& request) {
 }
 
 HttpReply recordsRefused(const InboundRead& read) {
-  return jsonReply(http::status::unprocessable_entity, {{"error", read.message}, {"errors", read.errors}});
+  return jsonReply(http::status::unprocessable_entity, {{"error", read.message}, {"errors", read.errors}, {"errorCount", read.errorCount}});
 }
 
 }  // namespace

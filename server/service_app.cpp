@@ -539,9 +539,10 @@ HttpReply ServiceApp::Impl::postOps(const HttpRequest& request, const UserRecord
   if (auto* refusal = std::get_if<Refusal>(&body)) return errorReply(refusal->status, refusal->message);
   const auto& object = std::get<json::object>(body);
   auto batch = readOpsBatch(object.if_contains("ops"));
-  if (!batch.errors.empty()) {
-    return jsonReply(http::status::unprocessable_entity,
-                     {{"error", texts::OPS_REJECTED}, {"errors", std::move(batch.errors)}});
+  if (batch.errorCount > 0) {
+    return jsonReply(http::status::unprocessable_entity, {{"error", texts::OPS_REJECTED},
+                                                          {"errors", std::move(batch.errors)},
+                                                          {"errorCount", batch.errorCount}});
   }
   const auto expected = readExpectedRevision(object);
 

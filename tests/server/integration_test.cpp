@@ -212,6 +212,17 @@ TEST_F(IntegrationTest, InvalidRecordsAreNamedAndNothingIsApplied) {
   EXPECT_EQ(after, before);
 }
 
+TEST_F(IntegrationTest, ManyBadRecordsAreCountedButOnlyTheFirstAreListed) {
+  const auto token = createToken(storeId);
+  json::array items;
+  for (int i = 0; i < 5'000; ++i) items.push_back(json::object{{"ean", std::to_string(i + 1)}});  // no name, no price
+  const auto answer = inbound(http::verb::post, "/catalog", bearer(token), json::serialize(items));
+  ASSERT_EQ(answer.status, 422);
+  EXPECT_EQ(answer["errorCount"], 10'000);
+  EXPECT_EQ(answer["errors"].as_array().size(), 100u);
+  EXPECT_EQ(answer.str("error"), "items[0] (EAN 1): manca il prezzo (price) (e altri 9999 errori)");
+}
+
 TEST_F(IntegrationTest, PushedPricesWaitForReviewAndApprovingASubsetMakesPendingChanges) {
   const auto token = createToken(storeId);
   EventReader stream(service.port(), storeId, owner.token);
