@@ -55,10 +55,10 @@ HttpReply InboundIntegration::route(const HttpRequest& request, const std::vecto
   if (!known) return errorReply(http::status::not_found, texts::NOT_FOUND);
   const bool post = what == "catalog" || what == "prices";
   if (method != (post ? http::verb::post : http::verb::get)) return methodNotAllowed(post ? "POST" : "GET");
-  if (!authorized(request, storeId)) {
-    auto reply = errorReply(http::status::unauthorized, texts::INVALID_INTEGRATION_TOKEN);
-    reply.response.set(http::field::www_authenticate, "Bearer");
-    return reply;
+  if (!authorized(request, storeId)) return unauthorized();
+  // A store switched off takes no pushes, as it answers nothing else to its members.
+  if (const auto store = context_.data.store(storeId); !store || !store->isActive) {
+    return errorReply(http::status::not_found, texts::STORE_NOT_FOUND);
   }
   if (what == "catalog") return catalog(request, storeId);
   if (what == "prices") return prices(request, storeId);

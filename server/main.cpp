@@ -12,6 +12,7 @@
 #include "server/http_server.h"
 #include "server/service_options.h"
 #include "server/credentials.h"
+#include "server/data_folder.h"
 #include "server/demo_seed.h"
 #include "server/secret_key.h"
 #include "server/service_app.h"
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
 
   try {
     initCredentials();
-    std::filesystem::create_directories(options.dataDir);
+    prepareDataFolder(options.dataDir, std::cerr);
     asio::io_context io;
     AsioScheduler scheduler(io);
     ServiceApp app({.databasePath = (std::filesystem::path(options.dataDir) / "lumaro.sqlite3").string(),

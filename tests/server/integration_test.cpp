@@ -223,6 +223,28 @@ TEST_F(IntegrationTest, ManyBadRecordsAreCountedButOnlyTheFirstAreListed) {
   EXPECT_EQ(answer.str("error"), "items[0] (EAN 1): manca il prezzo (price) (e altri 9999 errori)");
 }
 
+TEST_F(IntegrationTest, AStoreSwitchedOffTakesNoPushes) {
+  const auto token = createToken(storeId);
+  std::string before;
+  snapshot(&before);
+  ASSERT_EQ(owner.send(http::verb::patch, "/stores/" + storeId + "/profile", R"({"isActive":false})").status, 200);
+  const auto items = json::serialize(json::array{json::object{{"ean", first.at("ean")}, {"name", "X"}, {"price", 1}}});
+  for (const auto& [method, path, body] : {std::tuple{http::verb::post, "/catalog", std::optional<std::string>(items)},
+                                           std::tuple{http::verb::post, "/prices", std::optional<std::string>(items)},
+                                           std::tuple{http::verb::get, "/health", std::optional<std::string>()}}) {
+    const auto answer = inbound(method, path, key(token), body);
+    EXPECT_EQ(answer.status, 404) << path << ' ' << answer.text;
+    EXPECT_EQ(answer.body.is_object() ? answer.str("error") : "", "Negozio non trovato");
+  }
+  // A wrong token still learns nothing about the store.
+  EXPECT_EQ(inbound(http::verb::get, "/health", key("lmk_wrong")).status, 401);
+  std::string after;
+  snapshot(&after);
+  EXPECT_EQ(after, before);
+  ASSERT_EQ(owner.send(http::verb::patch, "/stores/" + storeId + "/profile", R"({"isActive":true})").status, 200);
+  EXPECT_EQ(inbound(http::verb::get, "/health", key(token)).status, 200);
+}
+
 TEST_F(IntegrationTest, PushedPricesWaitForReviewAndApprovingASubsetMakesPendingChanges) {
   const auto token = createToken(storeId);
   EventReader stream(service.port(), storeId, owner.token);
