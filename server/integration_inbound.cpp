@@ -66,15 +66,23 @@ HttpReply InboundIntegration::route(const HttpRequest& request, const std::vecto
   return jsonReply(http::status::ok, {{"ok", true}, {"storeId", storeId}});
 }
 
-bool InboundIntegration::authorized(const HttpRequest& request, const std::string& storeId) {
+HttpReply InboundIntegration::unauthorized() {
+  auto reply = errorReply(http::status::unauthorized, texts::INVALID_INTEGRATION_TOKEN);
+  reply.response.set(http::field::www_authenticate, "Bearer");
+  return reply;
+}
+
+bool InboundIntegration::tokenMatches(const HttpRequest& request, const std::string& storeId) {
   const auto token = presentedToken(request);
   const auto record = token.empty() ? std::nullopt : integration_.token(storeId);
   if (!record) return false;
   const auto presented = tokenHash(token);
-  if (presented.size() != record->tokenHash.size() ||
-      sodium_memcmp(presented.data(), record->tokenHash.data(), presented.size()) != 0) {
-    return false;
-  }
+  return presented.size() == record->tokenHash.size() &&
+         sodium_memcmp(presented.data(), record->tokenHash.data(), presented.size()) == 0;
+}
+
+bool InboundIntegration::authorized(const HttpRequest& request, const std::string& storeId) {
+  if (!tokenMatches(request, storeId)) return false;
   integration_.touchToken(storeId, protocol::formatIso8601(context_.nowMs()), false);
   return true;
 }

@@ -5,6 +5,7 @@
 #include <future>
 
 #include "server/demo_seed.h"
+#include "server/event_hub.h"
 #include "server/service_data.h"
 #include "service_harness.h"
 
@@ -360,6 +361,37 @@ TEST_F(ServiceApi, EveryWriteReachesTheOpenStreamsOfItsStoreOnly) {
             200);
   EXPECT_EQ(torinoStream.events(1).size(), 1u);
   EXPECT_EQ(milanoStream.events(3).size(), 2u);
+}
+
+TEST_F(ServiceApi, AStreamEndsWhenItsReaderLosesAccess) {
+  givenDemoData();
+  auto owner = signedIn("demo");
+  auto member = signedIn("operatore");
+  const auto milano = storeId(owner, "Milano");
+  const auto torino = storeId(owner, "Torino");
+
+  // A password change revokes the tokens the owner's streams were opened with.
+  EventReader ownersOld(service->port(), milano, owner.token);
+  EventReader membersMilano(service->port(), milano, member.token);
+  const auto changed =
+      owner.send(http::verb::patch, "/me/password", json::value{{"currentPassword", PASSWORD}, {"newPassword", "nuova-password-1"}});
+  ASSERT_EQ(changed.status, 200) << changed.text;
+  owner.token = changed.str("token");
+  EXPECT_TRUE(ownersOld.readToEnd());
+  EXPECT_EQ(service->app().events().openStreams(milano), 1u);  // the member's
+
+  // Switching the store off shuts its members out; the owner keeps reading it.
+  EventReader ownersNew(service->port(), milano, owner.token);
+  ASSERT_EQ(owner.send(http::verb::patch, "/stores/" + milano + "/profile", R"({"isActive":false})").status, 200);
+  EXPECT_TRUE(membersMilano.readToEnd());
+  ASSERT_EQ(owner.send(http::verb::put, "/stores/" + milano, json::value{{"snapshot", loadSnapshot(owner, milano)}}).status, 200);
+  EXPECT_EQ(ownersNew.events(1).size(), 1u);
+
+  // A deleted account reads nothing more.
+  EventReader membersTorino(service->port(), torino, member.token);
+  ASSERT_EQ(member.send(http::verb::delete_, "/me", "{}").status, 200);
+  EXPECT_TRUE(membersTorino.readToEnd());
+  EXPECT_EQ(service->app().events().openStreams(milano), 1u);
 }
 
 TEST_F(ServiceApi, StoppingEndsOpenStreamsCleanly) {
