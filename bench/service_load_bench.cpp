@@ -3,8 +3,11 @@
 // its queue entry) to five stores for a fixed time
 // while M event streams listen. Reports requests per second, latency
 // percentiles, and whether every stream received every revision of its store.
+// Alongside, optionally, S connections that never send a request (each one
+// reopened when the service cuts it off) and G clients sending sign-ins with
+// a wrong password as fast as they are answered.
 //
-//   bench_service_load [--seconds 30] [--clients 50] [--streams 50]
+//   bench_service_load [--seconds 30] [--clients 50] [--streams 50] [--stalled 0] [--guessers 0]
 #include <algorithm>
 #include <atomic>
 #include <boost/asio/connect.hpp>
@@ -24,6 +27,7 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -99,18 +103,60 @@ void readStream(unsigned short port, const std::string& storeId, const std::stri
   }
 }
 
+// Keeps one connection open that sends nothing, reopening it whenever the
+// service closes it, until `stop`.
+void stallConnection(unsigned short port, const std::atomic<bool>& stop, std::atomic<long>& reopened) {
+  while (!stop) {
+    asio::io_context io;
+    tcp::socket socket(io);
+    boost::system::error_code error;
+    socket.connect({asio::ip::make_address("127.0.0.1"), port}, error);
+    if (error) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      continue;
+    }
+    char byte = 0;
+    // Returns when the service gives up on it (or the bench ends and stops it).
+    socket.async_read_some(asio::buffer(&byte, 1), [](const boost::system::error_code&, std::size_t) {});
+    while (!stop && io.run_one_for(std::chrono::milliseconds(100)) == 0) {
+    }
+    ++reopened;
+  }
+}
+
+// Wrong passwords as fast as the service answers them.
+void guessPasswords(unsigned short port, const std::atomic<bool>& stop, std::atomic<long>& refused, std::atomic<long>& tried) {
+  std::optional<Connection> connection;
+  for (long n = 0; !stop; ++n) {
+    try {
+      if (!connection) connection.emplace(port);
+      const auto answer = connection->send(http::verb::post, "/api/auth/login", "",
+                                           R"({"username":"demo","password":"guess-)" + std::to_string(n) + R"("})");
+      ++tried;
+      if (answer.result_int() == 429) ++refused;
+      if (!answer.keep_alive()) connection.reset();
+    } catch (const boost::system::system_error&) {
+      connection.reset();
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int seconds = 30;
   int clients = 50;
   int streams = 50;
+  int stalled = 0;
+  int guessers = 0;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
     const int value = std::atoi(argv[i + 1]);
     if (flag == "--seconds") seconds = value;
     else if (flag == "--clients") clients = value;
     else if (flag == "--streams") streams = value;
+    else if (flag == "--stalled") stalled = value;
+    else if (flag == "--guessers") guessers = value;
   }
 
   using namespace lumaro::server;
@@ -118,11 +164,17 @@ int main(int argc, char** argv) {
   const auto dir = std::filesystem::temp_directory_path() / ("lumaro-service-load-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   std::ostringstream log;
-  ServiceApp app({.databasePath = (dir / "lumaro.sqlite3").string(), .opsEnabled = true, .nowMs = {}}, log);
+  // The streams all read with one account.
+  ServiceApp app({.databasePath = (dir / "lumaro.sqlite3").string(),
+                  .opsEnabled = true,
+                  .nowMs = {},
+                  .maxStreamsPerUser = static_cast<std::size_t>(streams) + 1},
+                 log);
   seedDemoData(app.data(), PASSWORD, 1'765'800'000'000);
   asio::io_context io;
   HttpServer server(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0),
-                    [&app](const HttpRequest& request) { return app.handle(request); }, log);
+                    [&app](const HttpRequest& request, const asio::ip::address& peer) { return app.handle(request, peer); }, log);
+  server.setGate([&app](const HttpRequest& header) { return app.admit(header); });
   server.start();
   std::thread serviceThread([&io] { io.run(); });
   const auto port = server.localEndpoint().port();
@@ -153,6 +205,17 @@ int main(int argc, char** argv) {
                          std::ref(seen[static_cast<std::size_t>(i)]), std::ref(ready));
   }
   while (ready < streams) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+  std::atomic<bool> stopAttackers{false};
+  std::atomic<long> reopened{0};
+  std::atomic<long> guessesRefused{0};
+  std::atomic<long> guesses{0};
+  std::vector<std::thread> attackers;
+  for (int i = 0; i < stalled; ++i) attackers.emplace_back(stallConnection, port, std::cref(stopAttackers), std::ref(reopened));
+  for (int i = 0; i < guessers; ++i) {
+    attackers.emplace_back(guessPasswords, port, std::cref(stopAttackers), std::ref(guessesRefused), std::ref(guesses));
+  }
+  if (!attackers.empty()) std::this_thread::sleep_for(std::chrono::seconds(1));  // let them settle in
 
   std::mutex latenciesMutex;
   std::vector<double> latencies;
@@ -186,6 +249,8 @@ int main(int argc, char** argv) {
   }
   for (auto& writer : writers) writer.join();
   const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+  stopAttackers = true;
+  for (auto& attacker : attackers) attacker.join();
 
   std::map<std::string, std::int64_t> finalRevision;
   for (const auto& id : storeIds) {
@@ -219,6 +284,10 @@ int main(int argc, char** argv) {
             << "latency ms: p50 " << percentile(0.50) << ", p99 " << percentile(0.99) << ", max "
             << (latencies.empty() ? 0.0 : latencies.back()) << '\n'
             << "events delivered " << events << ", missing " << missing << ", duplicated " << duplicated << '\n';
+  if (!attackers.empty()) {
+    std::cout << "alongside: " << stalled << " stalled connections (reopened " << reopened << " times after being cut off), "
+              << guessers << " password guessers (" << guesses << " tries, " << guessesRefused << " answered 429)\n";
+  }
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);
   return missing == 0 && duplicated == 0 && failures == 0 ? 0 : 1;

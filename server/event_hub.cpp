@@ -16,8 +16,9 @@ boost::json::array stringArray(const std::vector<std::string>& items) {
   return array;
 }
 
-void forgetEnded(std::vector<std::shared_ptr<StreamSink>>& sinks) {
-  std::erase_if(sinks, [](const auto& sink) { return !sink->isOpen(); });
+template <class Streams>
+void forgetEnded(Streams& streams) {
+  std::erase_if(streams, [](const auto& stream) { return !stream.sink->isOpen(); });
 }
 
 }  // namespace
@@ -32,19 +33,39 @@ std::string formatStoreRevisionEvent(const StoreRevisionEvent& event) {
   return "event: store_revision\ndata: " + store::jsonText(data) + "\n\n";
 }
 
-void EventHub::subscribe(const std::string& storeId, std::shared_ptr<StreamSink> sink) {
-  auto& sinks = streams_[storeId];
-  forgetEnded(sinks);
-  sinks.push_back(std::move(sink));
+void EventHub::subscribe(const std::string& storeId, StreamReader reader, std::shared_ptr<StreamSink> sink) {
+  auto& streams = streams_[storeId];
+  forgetEnded(streams);
+  streams.push_back({std::move(reader), std::move(sink)});
 }
 
 void EventHub::publish(const StoreRevisionEvent& event) {
   const auto found = streams_.find(event.storeId);
   if (found == streams_.end()) return;
   const auto text = formatStoreRevisionEvent(event);
-  for (const auto& sink : found->second) sink->send(text);
+  for (const auto& stream : found->second) stream.sink->send(text);
   forgetEnded(found->second);
   if (found->second.empty()) streams_.erase(found);
+}
+
+void EventHub::closeUnless(const std::function<bool(const std::string&, const StreamReader&)>& mayRead) {
+  for (auto entry = streams_.begin(); entry != streams_.end();) {
+    for (const auto& stream : entry->second) {
+      if (stream.sink->isOpen() && !mayRead(entry->first, stream.reader)) stream.sink->close();
+    }
+    forgetEnded(entry->second);
+    entry = entry->second.empty() ? streams_.erase(entry) : std::next(entry);
+  }
+}
+
+std::size_t EventHub::openStreamsOf(const std::string& userId) {
+  std::size_t count = 0;
+  for (auto& [storeId, streams] : streams_) {
+    forgetEnded(streams);
+    count += static_cast<std::size_t>(
+        std::count_if(streams.begin(), streams.end(), [&](const Stream& stream) { return stream.reader.userId == userId; }));
+  }
+  return count;
 }
 
 std::size_t EventHub::openStreams(const std::string& storeId) {

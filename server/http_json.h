@@ -16,6 +16,10 @@
 
 namespace lumaro::server {
 
+// The errors a refused request lists: enough to fix it, never as many as its
+// sender can make the service write (the answer also gives their count).
+inline constexpr std::size_t MAX_REPORTED_ERRORS = 100;
+
 // A request refused with a status and the user's words.
 struct Refusal {
   boost::beast::http::status status;

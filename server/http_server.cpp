@@ -6,6 +6,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/string.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/chunk_encode.hpp>
 #include <boost/beast/http/empty_body.hpp>
@@ -22,8 +23,12 @@ namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
 namespace {
-constexpr auto IDLE_TIMEOUT = std::chrono::seconds(75);
 constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
+
+constexpr std::string_view TOO_LARGE = R"({"error":"Richiesta troppo grande"})";
+constexpr std::string_view BUSY = R"({"error":"Servizio occupato, riprova tra poco"})";
+constexpr std::string_view TOO_SLOW = R"({"error":"Richiesta troppo lenta"})";
+constexpr std::string_view BAD_EXPECT = R"({"error":"Richiesta non valida: Expect non supportato"})";
 
 HttpResponse plainError(http::status status, std::string_view body) {
   HttpResponse response{status, 11};
@@ -85,76 +90,257 @@ struct HttpServer::State : std::enable_shared_from_this<State> {
   asio::io_context& io;
   tcp::acceptor acceptor;
   HttpHandler handler;
+  HttpGate gate;
   std::ostream& log;
   HttpServerLimits limits;
   bool stopping = false;
-  std::set<beast::tcp_stream*> idleStreams;  // connections waiting for their next request
+  std::size_t bodyBytesInFlight = 0;
+  std::size_t requestConnections = 0;  // counted against maxConnections
+  std::size_t streamConnections = 0;
+  std::set<beast::tcp_stream*> newStreams;   // connections waiting for their first request
+  std::set<beast::tcp_stream*> idleStreams;  // kept-alive connections waiting for their next request
+  std::set<beast::tcp_stream*> liveStreams;  // every connection
   std::set<std::shared_ptr<StreamChannel>> channels;
+  asio::steady_timer slotFreed{io};    // woken when a connection ends or becomes a stream
+  asio::steady_timer acceptPause{io};  // the back-off after a failed accept
+  asio::steady_timer stopDeadline{io};
 
   asio::awaitable<void> acceptLoop() {
     auto self = shared_from_this();
+    constexpr std::chrono::milliseconds FIRST_PAUSE{10};
+    constexpr std::chrono::milliseconds LONGEST_PAUSE{1'000};
+    auto pause = FIRST_PAUSE;
     while (!stopping) {
+      if (requestConnections >= limits.maxConnections) {
+        // Full: kept-alive connections waiting for a next request make room;
+        // the rest hold their place at most a header time-out.
+        closeIdle();
+        slotFreed.expires_after(limits.headerTimeout);
+        co_await slotFreed.async_wait(use_tuple);
+        continue;
+      }
       auto [error, socket] = co_await acceptor.async_accept(use_tuple);
       if (error) {
         if (stopping) co_return;
+        // Out of descriptors, most likely: retrying at once would spin a core
+        // while nothing frees one.
+        acceptPause.expires_after(pause);
+        co_await acceptPause.async_wait(use_tuple);
+        pause = std::min(pause * 2, LONGEST_PAUSE);
         continue;
       }
+      pause = FIRST_PAUSE;
+      ++requestConnections;
       auto connection = serve(beast::tcp_stream(std::move(socket)));
       asio::co_spawn(io, std::move(connection), asio::detached);
     }
   }
 
+  // Kept-alive connections between requests: their clients open a new one
+  // when they need it. New connections keep their place for a header time-out.
+  void closeIdle() {
+    beast::error_code ignored;
+    for (auto* stream : idleStreams) stream->socket().cancel(ignored);
+  }
+
+  void leaveRequestCount() {
+    --requestConnections;
+    slotFreed.cancel();
+  }
+
   asio::awaitable<void> serve(beast::tcp_stream stream) {
     auto self = shared_from_this();
+    beast::error_code unknown;
+    const auto peer = stream.socket().remote_endpoint(unknown).address();
+    liveStreams.insert(&stream);
+    bool counted = true;  // against maxConnections; false once it is an event stream
     beast::flat_buffer buffer;
+    bool first = true;
     try {
       while (!stopping) {
         http::request_parser<http::string_body> parser;
-        parser.body_limit(limits.maxBodyBytes);
-        stream.expires_after(IDLE_TIMEOUT);
-        idleStreams.insert(&stream);
-        auto [readError, readBytes] = co_await http::async_read(stream, buffer, parser, use_tuple);
-        idleStreams.erase(&stream);
-        (void)readBytes;
-        if (readError) {
-          if (readError == http::error::body_limit) {
-            co_await sendError(stream, http::status::payload_too_large,
-                               R"({"error":"Richiesta troppo grande"})");
-          } else if (readError.category() == beast::error_code(http::error::bad_target).category() &&
-                     readError != http::error::end_of_stream && readError != http::error::partial_message) {
-            co_await sendError(stream, http::status::bad_request, R"({"error":"Richiesta HTTP non valida"})");
-          }
+        // The route's limit is set once the header is read (the parser would
+        // otherwise refuse a declared length above its default first).
+        parser.body_limit(boost::none);
+        if (!co_await awaitRequest(stream, buffer, !first)) break;
+        first = false;
+        stream.expires_after(limits.headerTimeout);
+        auto [headerError, headerBytes] = co_await http::async_read_header(stream, buffer, parser, use_tuple);
+        (void)headerBytes;
+        if (headerError) {
+          co_await answerReadError(stream, headerError);
+          break;
+        }
+        // Nothing of the body is read before the request may send it.
+        std::size_t reserved = 0;
+        auto refusal = admit(parser, reserved);
+        if (refusal) {
+          co_await sendError(stream, *refusal);
+          break;
+        }
+        BodyReservation reservation(*this, reserved);
+        if (expectsContinue(parser) && !parser.is_done()) {
+          http::response<http::empty_body> goOn{http::status::continue_, 11};
+          stream.expires_after(limits.writeTimeout);
+          co_await http::async_write(stream, goOn, asio::use_awaitable);
+        }
+        if (const auto readError = co_await readBody(stream, buffer, parser)) {
+          co_await answerReadError(stream, readError);
           break;
         }
 
         const auto started = std::chrono::steady_clock::now();
         const auto request = parser.release();
-        auto reply = handler(request);
+        auto reply = handler(request, peer);
         auto& response = reply.response;
         response.version(request.version());
+        if (reply.openStream && streamConnections >= limits.maxStreams) {
+          reply = HttpReply{plainError(http::status::service_unavailable, BUSY), {}};
+          reply.response.set(http::field::retry_after, "1");
+        }
         if (reply.openStream) {
           logRequest(request, response.result_int(), started);
-          stream.expires_never();
+          counted = false;
+          leaveRequestCount();
+          ++streamConnections;
           co_await serveStream(stream, std::move(reply));
+          --streamConnections;
           break;
         }
         response.keep_alive(request.keep_alive() && !stopping);
         response.prepare_payload();
         logRequest(request, response.result_int(), started);
-        stream.expires_never();
-        co_await http::async_write(stream, response, asio::use_awaitable);
-        if (!response.keep_alive()) break;
+        if (!co_await writeResponse(stream, response) || !response.keep_alive()) break;
       }
     } catch (const boost::system::system_error&) {
       // The peer went away or timed out: nothing to answer.
     }
     beast::error_code ignored;
     stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    if (counted) leaveRequestCount();
+    liveStreams.erase(&stream);
+    if (stopping && liveStreams.empty()) stopDeadline.cancel();
+  }
+
+  // Waits for the first byte of the next request; false when none came in
+  // time or the client left (nothing to answer then).
+  asio::awaitable<bool> awaitRequest(beast::tcp_stream& stream, beast::flat_buffer& buffer, bool keptAlive) {
+    if (buffer.size() > 0) co_return true;
+    const auto limit = keptAlive ? limits.keepAlive : limits.headerTimeout;
+    stream.expires_after(limit);
+    auto& waiting = keptAlive ? idleStreams : newStreams;
+    waiting.insert(&stream);
+    auto [error, bytes] = co_await stream.async_read_some(buffer.prepare(4096), use_tuple);
+    waiting.erase(&stream);
+    buffer.commit(bytes);
+    co_return !error && !stopping;
+  }
+
+  // The body, as long as it keeps arriving: no pause longer than a header
+  // time-out, and after the first such period at least bodyMinBytesPerSecond.
+  asio::awaitable<beast::error_code> readBody(beast::tcp_stream& stream, beast::flat_buffer& buffer,
+                                              http::request_parser<http::string_body>& parser) {
+    const auto started = std::chrono::steady_clock::now();
+    std::size_t received = 0;
+    while (!parser.is_done()) {
+      stream.expires_after(limits.headerTimeout);
+      auto [error, bytes] = co_await http::async_read_some(stream, buffer, parser, use_tuple);
+      if (error) co_return error;
+      received += bytes;
+      const auto late = std::chrono::steady_clock::now() - started - limits.headerTimeout;
+      const auto owed = std::chrono::duration_cast<std::chrono::milliseconds>(late).count() *
+                        static_cast<std::int64_t>(limits.bodyMinBytesPerSecond) / 1000;
+      if (owed > 0 && static_cast<std::int64_t>(received) < owed) co_return beast::error::timeout;
+    }
+    co_return beast::error_code{};
+  }
+
+  // Writes the answer as long as the client reads: a client that takes
+  // nothing for a write time-out is cut off. False when the answer was not sent.
+  asio::awaitable<bool> writeResponse(beast::tcp_stream& stream, HttpResponse& response) {
+    http::response_serializer<http::string_body> serializer{response};
+    while (!serializer.is_done()) {
+      stream.expires_after(limits.writeTimeout);
+      auto [error, bytes] = co_await http::async_write_some(stream, serializer, use_tuple);
+      (void)bytes;
+      if (error) co_return false;
+    }
+    stream.expires_never();
+    co_return true;
+  }
+
+  template <class Buffers>
+  asio::awaitable<bool> writeRaw(beast::tcp_stream& stream, Buffers buffers) {
+    stream.expires_after(limits.writeTimeout);
+    auto [error, bytes] = co_await asio::async_write(stream, buffers, use_tuple);
+    (void)bytes;
+    stream.expires_never();
+    co_return !error;
+  }
+
+  // ---- what may be read ----
+
+  // A body's bytes counted against the budget while it is being read and handled.
+  struct BodyReservation {
+    BodyReservation(State& state, std::size_t bytes) : state(state), bytes(bytes) { state.bodyBytesInFlight += bytes; }
+    ~BodyReservation() { state.bodyBytesInFlight -= bytes; }
+    BodyReservation(const BodyReservation&) = delete;
+    BodyReservation& operator=(const BodyReservation&) = delete;
+    State& state;
+    std::size_t bytes;
+  };
+
+  static bool expectsContinue(const http::request_parser<http::string_body>& parser) {
+    return beast::iequals(parser.get()[http::field::expect], "100-continue");
+  }
+
+  // The refusal answered at once, or none; sets the parser's body limit and
+  // the bytes the body takes from the budget.
+  std::optional<HttpResponse> admit(http::request_parser<http::string_body>& parser, std::size_t& reservedOut) {
+    const auto& header = parser.get();
+    if (!header[http::field::expect].empty() && !expectsContinue(parser)) {
+      return plainError(http::status::expectation_failed, BAD_EXPECT);
+    }
+    HttpAdmission admission{std::nullopt, limits.maxBodyBytes};
+    if (gate) {
+      HttpRequest head(header.base());
+      admission = gate(head);
+    }
+    if (admission.refusal) {
+      admission.refusal->keep_alive(false);
+      admission.refusal->prepare_payload();
+      return std::move(admission.refusal);
+    }
+    const auto length = parser.content_length();
+    if (length && *length > admission.maxBodyBytes) return plainError(http::status::payload_too_large, TOO_LARGE);
+    parser.body_limit(admission.maxBodyBytes);
+    const auto reserved = length ? static_cast<std::size_t>(*length) : parser.chunked() ? admission.maxBodyBytes : 0;
+    if (reserved > 0 && bodyBytesInFlight + reserved > limits.bodyBudgetBytes) {
+      auto busy = plainError(http::status::service_unavailable, BUSY);
+      busy.set(http::field::retry_after, "1");
+      return busy;
+    }
+    reservedOut = reserved;
+    return std::nullopt;
+  }
+
+  asio::awaitable<void> answerReadError(beast::tcp_stream& stream, const beast::error_code& error) {
+    if (error == beast::error::timeout) {
+      co_await sendError(stream, http::status::request_timeout, TOO_SLOW);
+    } else if (error == http::error::body_limit) {
+      co_await sendError(stream, http::status::payload_too_large, TOO_LARGE);
+    } else if (error.category() == beast::error_code(http::error::bad_target).category() &&
+               error != http::error::end_of_stream && error != http::error::partial_message) {
+      co_await sendError(stream, http::status::bad_request, R"({"error":"Richiesta HTTP non valida"})");
+    }
   }
 
   asio::awaitable<void> sendError(beast::tcp_stream& stream, http::status status, std::string_view body) {
-    auto response = plainError(status, body);
-    stream.expires_after(std::chrono::seconds(10));
+    co_await sendError(stream, plainError(status, body));
+  }
+
+  asio::awaitable<void> sendError(beast::tcp_stream& stream, HttpResponse response) {
+    stream.expires_after(limits.writeTimeout);
     auto [error, written] = co_await http::async_write(stream, response, use_tuple);
     (void)error;
     (void)written;
@@ -169,7 +355,11 @@ struct HttpServer::State : std::enable_shared_from_this<State> {
     header.chunked(true);
     header.keep_alive(false);
     http::response_serializer<http::empty_body> serializer{header};
-    co_await http::async_write_header(stream, serializer, asio::use_awaitable);
+    stream.expires_after(limits.writeTimeout);
+    auto [headerError, headerBytes] = co_await http::async_write_header(stream, serializer, use_tuple);
+    (void)headerBytes;
+    stream.expires_never();
+    if (headerError) co_return;
 
     auto channel = std::make_shared<StreamChannel>(stream.get_executor(), limits.maxStreamBacklogBytes);
     channels.insert(channel);
@@ -184,10 +374,8 @@ struct HttpServer::State : std::enable_shared_from_this<State> {
     while (writable) {
       if (channel->hasQueued()) {
         auto text = channel->take();
-        auto chunk = http::make_chunk(asio::buffer(text));
-        auto [error, written] = co_await asio::async_write(stream.socket(), chunk, use_tuple);
-        (void)written;
-        writable = !error;
+        // A reader that takes nothing for a write time-out is cut off.
+        writable = co_await writeRaw(stream, http::make_chunk(asio::buffer(text)));
         continue;
       }
       if (!channel->isOpen()) break;
@@ -196,12 +384,7 @@ struct HttpServer::State : std::enable_shared_from_this<State> {
       // A timer that ran out (rather than being woken) means a quiet period.
       if (!waitError && channel->isOpen() && !channel->hasQueued()) channel->send(": keep-alive\n\n");
     }
-    if (writable) {
-      auto last = http::make_chunk_last();
-      auto [error, written] = co_await asio::async_write(stream.socket(), last, use_tuple);
-      (void)error;
-      (void)written;
-    }
+    if (writable) co_await writeRaw(stream, http::make_chunk_last());
     channel->close();
     channels.erase(channel);
   }
@@ -230,18 +413,34 @@ HttpServer::~HttpServer() = default;
 
 tcp::endpoint HttpServer::localEndpoint() const { return state_->acceptor.local_endpoint(); }
 
+void HttpServer::setGate(HttpGate gate) { state_->gate = std::move(gate); }
+
 void HttpServer::start() {
   auto loop = state_->acceptLoop();
   asio::co_spawn(state_->io, std::move(loop), asio::detached);
 }
 
 void HttpServer::stop() {
-  state_->stopping = true;
+  auto& state = *state_;
+  state.stopping = true;
   beast::error_code ignored;
-  state_->acceptor.close(ignored);
-  for (auto* stream : state_->idleStreams) stream->socket().cancel(ignored);
-  const auto channels = state_->channels;
+  state.acceptor.close(ignored);
+  state.acceptPause.cancel();
+  state.slotFreed.cancel();
+  state.closeIdle();
+  for (auto* stream : state.newStreams) stream->socket().cancel(ignored);
+  const auto channels = state.channels;
   for (const auto& channel : channels) channel->close();
+  if (state.liveStreams.empty()) return;
+  // Whatever a client does (a body trickling in, an answer not read), the stop
+  // ends within the grace period.
+  state.stopDeadline.expires_after(state.limits.stopGrace);
+  state.stopDeadline.async_wait([weak = std::weak_ptr<State>(state_)](const beast::error_code& error) {
+    const auto state = weak.lock();
+    if (error || !state) return;
+    beast::error_code ignored;
+    for (auto* stream : state->liveStreams) stream->socket().close(ignored);
+  });
 }
 
 }  // namespace lumaro::server

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -38,12 +39,35 @@ struct HttpReply {
   std::function<void(std::shared_ptr<StreamSink>)> openStream;
 };
 
-using HttpHandler = std::function<HttpReply(const HttpRequest&)>;
+// `peer`: the address the request came from.
+using HttpHandler = std::function<HttpReply(const HttpRequest&, const boost::asio::ip::address& peer)>;
+
+// What the server may read of a request, decided on its header alone (the
+// request passed has an empty body): a refusal is answered at once and the
+// connection closed, before a byte of the body is read.
+struct HttpAdmission {
+  std::optional<HttpResponse> refusal;
+  std::size_t maxBodyBytes = 0;
+};
+using HttpGate = std::function<HttpAdmission(const HttpRequest& header)>;
 
 struct HttpServerLimits {
-  std::size_t maxBodyBytes = std::size_t{256} << 20;
+  std::size_t maxBodyBytes = std::size_t{256} << 20;  // for every request when no gate is set
+  // Bodies being read at once, counted by their declared length (a chunked
+  // body by its route's limit); a request beyond it is answered 503.
+  std::size_t bodyBudgetBytes = std::size_t{512} << 20;
   std::size_t maxStreamBacklogBytes = std::size_t{4} << 20;
   std::chrono::milliseconds streamKeepAlive{15'000};
+  // Connections serving requests; beyond it new ones wait in the listen
+  // backlog (idle kept-alive connections are closed to make room). Event
+  // streams leave this count when they open and have a cap of their own.
+  std::size_t maxConnections = 512;
+  std::size_t maxStreams = 512;
+  std::chrono::milliseconds headerTimeout{5'000};  // for a header, and for any pause within a body
+  std::chrono::milliseconds keepAlive{30'000};     // for the next request on a kept-alive connection
+  std::size_t bodyMinBytesPerSecond = 8 * 1024;    // a body's pace, once a header time-out has passed
+  std::chrono::milliseconds writeTimeout{30'000};  // for a client that reads nothing of an answer
+  std::chrono::milliseconds stopGrace{2'000};      // what a stop waits for before closing what is left
 };
 
 class HttpServer {
@@ -53,9 +77,11 @@ class HttpServer {
   ~HttpServer();
 
   boost::asio::ip::tcp::endpoint localEndpoint() const;
+  // Decides on each request's header; without one every body up to maxBodyBytes is read.
+  void setGate(HttpGate gate);
   void start();
-  // Stops accepting, lets responses being written finish, ends every stream
-  // cleanly and closes idle connections.
+  // Stops accepting, ends every stream cleanly and closes idle connections;
+  // requests under way get `stopGrace` to finish, then their connections are closed.
   void stop();
 
  private:

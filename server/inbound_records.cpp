@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/store/price.h"
+#include "server/http_json.h"
 
 namespace lumaro::server {
 namespace json = boost::json;
@@ -48,6 +49,7 @@ InboundRead readInboundRecords(const json::value& body, InboundKind kind) {
   }
   const auto refuse = [&](std::string message) {
     read.errors.push_back(json::object{{"index", -1}, {"ean", nullptr}, {"field", "items"}, {"message", message}});
+    read.errorCount = 1;
     read.message = std::move(message);
     return read;
   };
@@ -61,6 +63,7 @@ InboundRead readInboundRecords(const json::value& body, InboundKind kind) {
     const auto* record = (*items)[i].if_object();
     InboundRecord row{i, record ? eanOf(record->if_contains("ean")) : std::string(), {}, 0, {}};
     const auto problem = [&](std::string_view field, std::string message) {
+      if (++read.errorCount > MAX_REPORTED_ERRORS) return;
       read.errors.push_back(json::object{{"index", i},
                                          {"ean", row.ean.empty() ? json::value(nullptr) : json::value(row.ean)},
                                          {"field", field},
@@ -99,7 +102,7 @@ InboundRead readInboundRecords(const json::value& body, InboundKind kind) {
     read.message = "items[" + std::to_string(first.at("index").to_number<std::int64_t>()) + "]";
     if (first.at("ean").is_string()) read.message += " (EAN " + std::string(first.at("ean").get_string()) + ")";
     read.message += ": " + std::string(first.at("message").get_string());
-    if (read.errors.size() > 1) read.message += " (e altri " + std::to_string(read.errors.size() - 1) + " errori)";
+    if (read.errorCount > 1) read.message += " (e altri " + std::to_string(read.errorCount - 1) + " errori)";
   }
   return read;
 }

@@ -25,7 +25,8 @@ struct InboundRecord {
 
 struct InboundRead {
   std::vector<InboundRecord> records;  // all of them, or none when there are errors
-  boost::json::array errors;           // {index, ean, field, message}
+  boost::json::array errors;           // {index, ean, field, message}: the first MAX_REPORTED_ERRORS
+  std::size_t errorCount = 0;          // every error found
   std::string message;                 // the first error in the users' words, and how many more
 };
 

@@ -30,7 +30,7 @@ std::string presentedToken(const HttpRequest& request) {
 }
 
 HttpReply recordsRefused(const InboundRead& read) {
-  return jsonReply(http::status::unprocessable_entity, {{"error", read.message}, {"errors", read.errors}});
+  return jsonReply(http::status::unprocessable_entity, {{"error", read.message}, {"errors", read.errors}, {"errorCount", read.errorCount}});
 }
 
 }  // namespace
@@ -55,10 +55,10 @@ HttpReply InboundIntegration::route(const HttpRequest& request, const std::vecto
   if (!known) return errorReply(http::status::not_found, texts::NOT_FOUND);
   const bool post = what == "catalog" || what == "prices";
   if (method != (post ? http::verb::post : http::verb::get)) return methodNotAllowed(post ? "POST" : "GET");
-  if (!authorized(request, storeId)) {
-    auto reply = errorReply(http::status::unauthorized, texts::INVALID_INTEGRATION_TOKEN);
-    reply.response.set(http::field::www_authenticate, "Bearer");
-    return reply;
+  if (!authorized(request, storeId)) return unauthorized();
+  // A store switched off takes no pushes, as it answers nothing else to its members.
+  if (const auto store = context_.data.store(storeId); !store || !store->isActive) {
+    return errorReply(http::status::not_found, texts::STORE_NOT_FOUND);
   }
   if (what == "catalog") return catalog(request, storeId);
   if (what == "prices") return prices(request, storeId);
@@ -66,15 +66,23 @@ HttpReply InboundIntegration::route(const HttpRequest& request, const std::vecto
   return jsonReply(http::status::ok, {{"ok", true}, {"storeId", storeId}});
 }
 
-bool InboundIntegration::authorized(const HttpRequest& request, const std::string& storeId) {
+HttpReply InboundIntegration::unauthorized() {
+  auto reply = errorReply(http::status::unauthorized, texts::INVALID_INTEGRATION_TOKEN);
+  reply.response.set(http::field::www_authenticate, "Bearer");
+  return reply;
+}
+
+bool InboundIntegration::tokenMatches(const HttpRequest& request, const std::string& storeId) {
   const auto token = presentedToken(request);
   const auto record = token.empty() ? std::nullopt : integration_.token(storeId);
   if (!record) return false;
   const auto presented = tokenHash(token);
-  if (presented.size() != record->tokenHash.size() ||
-      sodium_memcmp(presented.data(), record->tokenHash.data(), presented.size()) != 0) {
-    return false;
-  }
+  return presented.size() == record->tokenHash.size() &&
+         sodium_memcmp(presented.data(), record->tokenHash.data(), presented.size()) == 0;
+}
+
+bool InboundIntegration::authorized(const HttpRequest& request, const std::string& storeId) {
+  if (!tokenMatches(request, storeId)) return false;
   integration_.touchToken(storeId, protocol::formatIso8601(context_.nowMs()), false);
   return true;
 }

@@ -25,7 +25,13 @@ class InboundIntegration {
   // `segments`: the path after "/v1/integration".
   HttpReply route(const HttpRequest& request, const std::vector<std::string>& segments);
 
+  // Whether the request's headers carry the store's token; changes nothing.
+  bool tokenMatches(const HttpRequest& request, const std::string& storeId);
+  // The answer to a request without the right token.
+  static HttpReply unauthorized();
+
  private:
+  // tokenMatches, and then the token's last use is recorded.
   bool authorized(const HttpRequest& request, const std::string& storeId);
   HttpReply catalog(const HttpRequest& request, const std::string& storeId);
   HttpReply prices(const HttpRequest& request, const std::string& storeId);

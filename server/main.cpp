@@ -2,6 +2,9 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +15,7 @@
 #include "server/http_server.h"
 #include "server/service_options.h"
 #include "server/credentials.h"
+#include "server/data_folder.h"
 #include "server/demo_seed.h"
 #include "server/secret_key.h"
 #include "server/service_app.h"
@@ -42,7 +46,7 @@ int main(int argc, char** argv) {
 
   try {
     initCredentials();
-    std::filesystem::create_directories(options.dataDir);
+    prepareDataFolder(options.dataDir, std::cerr);
     asio::io_context io;
     AsioScheduler scheduler(io);
     ServiceApp app({.databasePath = (std::filesystem::path(options.dataDir) / "lumaro.sqlite3").string(),
@@ -53,7 +57,10 @@ int main(int argc, char** argv) {
                     .secretKey = loadSecretKey(options.secretKeyHex,
                                                std::filesystem::path(options.dataDir) / "secret.key"),
                     .objectStorage = options.objectStorage,
-                    .places = options.places},
+                    .places = options.places,
+                    .signIn = {.freeFailures = static_cast<int>(options.signInFreeFailures),
+                               .maxWaitMs = options.signInMaxWaitS * 1000},
+                    .maxStreamsPerUser = static_cast<std::size_t>(options.maxStreamsPerUser)},
                    std::cerr);
     bool seeded = false;
     if (options.demo) {
@@ -63,7 +70,22 @@ int main(int argc, char** argv) {
       seeded = app.seedDemo(options.demoPassword, nowMs);
     }
     const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(options.listenHost), options.listenPort);
-    HttpServer server(io, endpoint, [&app](const HttpRequest& request) { return app.handle(request); }, std::cerr);
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    const auto maxConnections = static_cast<std::size_t>(options.maxConnections.value_or(
+        defaultMaxConnections(static_cast<std::int64_t>(std::min<rlim_t>(files.rlim_cur, 1'000'000)))));
+    const HttpServerLimits limits{.bodyBudgetBytes = static_cast<std::size_t>(options.bodyBudgetMb) << 20,
+                                  .maxConnections = maxConnections,
+                                  .maxStreams = maxConnections,
+                                  .headerTimeout = std::chrono::milliseconds(options.headerTimeoutMs),
+                                  .keepAlive = std::chrono::milliseconds(options.keepAliveMs),
+                                  .bodyMinBytesPerSecond = static_cast<std::size_t>(options.bodyMinRate),
+                                  .writeTimeout = std::chrono::milliseconds(options.writeTimeoutMs)};
+    HttpServer server(
+        io, endpoint,
+        [&app](const HttpRequest& request, const asio::ip::address& peer) { return app.handle(request, peer); },
+        std::cerr, limits);
+    server.setGate([&app](const HttpRequest& header) { return app.admit(header); });
     server.start();
 
     asio::signal_set signals(io, SIGINT, SIGTERM);

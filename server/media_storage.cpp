@@ -9,6 +9,7 @@
 #include "server/base64.h"
 #include "server/credentials.h"
 #include "server/http_json.h"
+#include "server/jpeg_header.h"
 #include "server/secret_key.h"
 #include "server/service_data.h"
 #include "server/service_texts.h"
@@ -28,7 +29,9 @@ CREATE TABLE IF NOT EXISTS media_objects (
 );
 )sql";
 
-bool isJpeg(std::string_view bytes) { return bytes.size() >= 3 && bytes.substr(0, 3) == "\xFF\xD8\xFF"; }
+// Its header read through, not only its first bytes: anything else served
+// as image/jpeg from this origin would be a file of the uploader's choosing.
+bool isJpeg(std::string_view bytes) { return readJpegHeader(bytes).has_value(); }
 
 std::optional<std::int64_t> wholeNumber(std::string_view text) {
   std::int64_t number = 0;

@@ -11,11 +11,13 @@
 
 #include "core/hub/store_kinds.h"
 #include "core/protocol/iso8601.h"
+#include "core/store/case_fold.h"
 #include "core/store/default_snapshot.h"
 #include "core/store/json_text_writer.h"
 #include "core/store/migrate_snapshot.h"
 #include "core/store/snapshot_json.h"
 #include "core/store/snapshot_reader.h"
+#include "core/store/snapshot_shape.h"
 #include "server/credentials.h"
 #include "server/demo_seed.h"
 #include "server/design_preview.h"
@@ -42,6 +44,15 @@ namespace json = boost::json;
 namespace {
 
 constexpr std::size_t MIN_PASSWORD_LENGTH = 8;
+
+// The largest body each kind of request may send: a sign-in is a few bytes,
+// a whole store may be large, files come as Base64 inside JSON.
+constexpr std::size_t KIB = 1024;
+constexpr std::size_t SIGN_IN_BODY = 16 * KIB;
+constexpr std::size_t SMALL_BODY = 1024 * KIB;
+constexpr std::size_t STORE_BODY = std::size_t{256} << 20;
+constexpr std::size_t INBOUND_BODY = std::size_t{32} << 20;
+constexpr std::size_t base64Body(std::size_t bytes) { return (bytes + 2) / 3 * 4 + 64 * KIB; }
 
 // Absent: keep; null: remove; a string: set (blank removes too).
 enum class Change { keep, remove, set };
@@ -111,6 +122,14 @@ struct ServiceApp::Impl {
 
   std::int64_t now() const { return config.nowMs(); }
 
+  SignInGuard signInGuard{config.signIn};
+  std::optional<std::string> dummyHash;
+
+  const std::string& unknownUserHash() {
+    if (!dummyHash) dummyHash = hashPassword(newToken());
+    return *dummyHash;
+  }
+
   // ---- request plumbing ----
 
   protocol::JsonLimits jsonLimits() const { return requestJsonLimits(); }
@@ -136,9 +155,62 @@ struct ServiceApp::Impl {
     return profile;
   }
 
+  // ---- admission, on the header alone ----
+
+  struct BodyRule {
+    std::size_t limit;
+    std::string_view tooLarge;
+  };
+
+  // The segment at `i`, empty past the end.
+  static std::string_view segmentAt(const std::vector<std::string>& segments, std::size_t i) {
+    return i < segments.size() ? std::string_view(segments[i]) : std::string_view();
+  }
+
+  static BodyRule bodyRule(http::verb method, const std::vector<std::string>& segments) {
+    const auto at = [&](std::size_t i) { return segmentAt(segments, i); };
+    if (at(0) == "objects") return {MAX_IMAGE_BYTES, texts::IMAGE_TOO_LARGE};
+    if (at(0) == "v1" || (at(0) == "api" && at(1) == "v1")) return {INBOUND_BODY, texts::REQUEST_TOO_LARGE};
+    if (at(0) != "api") return {SMALL_BODY, texts::REQUEST_TOO_LARGE};
+    if (at(1) == "auth") return {SIGN_IN_BODY, texts::REQUEST_TOO_LARGE};
+    if (at(1) == "media") return {base64Body(MAX_IMAGE_BYTES), texts::IMAGE_TOO_LARGE};
+    if (at(1) == "stores" && at(3) == "documents") return {base64Body(MAX_DOCUMENT_BYTES), texts::DOCUMENT_TOO_LARGE};
+    const bool wholeStore = segments.size() == 3 && method == http::verb::put;
+    if (at(1) == "stores" && (wholeStore || (segments.size() == 4 && at(3) == "ops"))) {
+      return {STORE_BODY, texts::REQUEST_TOO_LARGE};
+    }
+    return {SMALL_BODY, texts::REQUEST_TOO_LARGE};
+  }
+
+  HttpAdmission admit(const HttpRequest& header) {
+    const auto segments = pathSegments(targetPath(header));
+    const auto rule = bodyRule(header.method(), segments);
+    const auto field = header[http::field::content_length];
+    std::optional<std::uint64_t> length;
+    if (std::uint64_t value = 0;
+        std::from_chars(field.data(), field.data() + field.size(), value).ec == std::errc{} && !field.empty()) {
+      length = value;  // the parser has already refused a malformed one
+    }
+    const bool hasBody = header.chunked() || (length && *length > 0);
+    if (!hasBody) return {std::nullopt, rule.limit};
+    const auto refuse = [](HttpReply reply) { return HttpAdmission{std::move(reply.response), 0}; };
+
+    const auto at = [&](std::size_t i) { return segmentAt(segments, i); };
+    const std::size_t inboundAt = at(0) == "api" ? 1 : 0;
+    if (at(inboundAt) == "v1" && at(inboundAt + 1) == "integration") {
+      if (at(inboundAt + 2) == "stores" && !inbound.tokenMatches(header, std::string(at(inboundAt + 3)))) {
+        return refuse(InboundIntegration::unauthorized());
+      }
+    } else if (at(0) == "api" && at(1) != "health" && at(1) != "auth" && !authenticate(header)) {
+      return refuse(errorReply(http::status::unauthorized, texts::NOT_AUTHENTICATED));
+    }
+    if (length && *length > rule.limit) return refuse(errorReply(http::status::payload_too_large, rule.tooLarge));
+    return {std::nullopt, rule.limit};
+  }
+
   // ---- routing ----
 
-  HttpReply route(const HttpRequest& request) {
+  HttpReply route(const HttpRequest& request, const boost::asio::ip::address& peer) {
     const auto target = request.target();
     const std::string_view path(target.data(), std::min(target.size(), target.find('?')));
     const auto decoded = pathSegments(path);
@@ -170,7 +242,7 @@ struct ServiceApp::Impl {
     }
     if (parts.size() == 2 && parts[0] == "auth" && (parts[1] == "login" || parts[1] == "register")) {
       if (!allow({http::verb::post})) return notAllowed("POST");
-      return parts[1] == "login" ? login(request) : registerAccount(request);
+      return parts[1] == "login" ? login(request, peer.to_string()) : registerAccount(request);
     }
     if (parts.size() == 1 && parts[0] == "me") {
       if (!allow({http::verb::get, http::verb::patch, http::verb::delete_})) return notAllowed("GET, PATCH, DELETE");
@@ -233,7 +305,9 @@ struct ServiceApp::Impl {
       }
       if (sub == "events") {
         if (!allow({http::verb::get})) return notAllowed("GET");
-        return withStore(request, storeId, [&](const UserRecord&, StoreAccess) { return openEvents(storeId); });
+        return withStore(request, storeId, [&](const UserRecord& user, StoreAccess) {
+          return openEvents(storeId, {user.id, tokenHash(bearerToken(request))});
+        });
       }
     }
     return errorReply(http::status::not_found, texts::NOT_FOUND);
@@ -319,17 +393,30 @@ struct ServiceApp::Impl {
 
   // ---- accounts ----
 
-  HttpReply login(const HttpRequest& request) {
+  HttpReply login(const HttpRequest& request, const std::string& address) {
     auto body = bodyObject(request);
     if (auto* refusal = std::get_if<Refusal>(&body)) return errorReply(refusal->status, refusal->message);
     const auto& object = std::get<json::object>(body);
     const auto username = trimmed(stringMember(object, "username").value_or(""));
     const auto password = stringMember(object, "password").value_or("");
+    const auto account = store::foldCase(username);
+    if (const auto waitMs = signInGuard.waitMs(account, address, now()); waitMs > 0) {
+      const auto seconds = std::to_string((waitMs + 999) / 1000);
+      auto reply = errorReply(http::status::too_many_requests, std::string(texts::TOO_MANY_SIGN_INS) + seconds +
+                                                                   (seconds == "1" ? " secondo." : " secondi."));
+      reply.response.set(http::field::retry_after, seconds);
+      return reply;
+    }
     const auto user = username.empty() ? std::nullopt : data.userByUsername(username);
     const auto hash = user ? data.passwordHash(user->id) : std::nullopt;
-    if (!hash || !verifyPassword(password, *hash)) {
+    // A name nobody has is checked against a hash all the same, so the
+    // answer's timing does not tell which names exist.
+    const bool matches = verifyPassword(password, hash ? *hash : unknownUserHash());
+    if (!hash || !matches) {
+      signInGuard.failed(account, address, now());
       return errorReply(http::status::unauthorized, texts::BAD_CREDENTIALS);
     }
+    signInGuard.succeeded(account, address);
     const auto token = data.issueToken(user->id);
     return jsonReply(http::status::ok, {{"token", token}, {"user", userJson(*user)}});
   }
@@ -395,6 +482,7 @@ struct ServiceApp::Impl {
     Database::Transaction transaction(data.db());
     data.deleteUser(user.id);
     transaction.commit();
+    closeStreamsThatLostAccess();
     return jsonReply(http::status::ok, {{"ok", true}});
   }
 
@@ -415,6 +503,7 @@ struct ServiceApp::Impl {
     data.revokeTokens(user.id);
     const auto token = data.issueToken(user.id);
     transaction.commit();
+    closeStreamsThatLostAccess();
     return jsonReply(http::status::ok, {{"token", token}});
   }
 
@@ -448,6 +537,11 @@ struct ServiceApp::Impl {
     const auto* sent = object.if_contains("snapshot");
     auto snapshot = sent ? store::migrateSnapshot(*sent, now()) : std::nullopt;
     if (!snapshot) return errorReply(http::status::bad_request, store::INVALID_SNAPSHOT_MESSAGE);
+    // A member of the wrong kind would be read as missing and replaced by its
+    // default: an empty catalogue, no labels, a store named "Negozio".
+    if (auto wrong = store::checkSnapshotShape(sent->get_object())) {
+      return errorReply(http::status::unprocessable_entity, "snapshot." + wrong->path + ": " + wrong->what);
+    }
     // A store's snapshot always names that store, whatever the client sent.
     snapshot->storeId = storeId;
     const auto expected = readExpectedRevision(object);
@@ -521,20 +615,35 @@ struct ServiceApp::Impl {
       }
     }
     transaction.commit();
+    if (record->isActive != before.isActive) closeStreamsThatLostAccess();
     if (revision) hub.publish({storeId, *revision, user.id, {}, {"updateStoreInfo"}, clientId(request)});
     record->storePlan = data.store(storeId).value_or(*record).storePlan;
     return jsonReply(http::status::ok, {{"store", storeProfileJson(*record)}});
   }
 
-  HttpReply openEvents(const std::string& storeId) {
+  HttpReply openEvents(const std::string& storeId, StreamReader reader) {
+    if (hub.openStreamsOf(reader.userId) >= config.maxStreamsPerUser) {
+      return errorReply(http::status::too_many_requests, texts::TOO_MANY_STREAMS);
+    }
     HttpReply reply{HttpResponse{http::status::ok, 11}, {}};
     reply.response.set(http::field::content_type, "text/event-stream; charset=utf-8");
     reply.response.set(http::field::cache_control, "no-store");
-    reply.openStream = [this, storeId](std::shared_ptr<StreamSink> sink) {
+    reply.openStream = [this, storeId, reader = std::move(reader)](std::shared_ptr<StreamSink> sink) {
       sink->send(": connected\n\n");
-      hub.subscribe(storeId, std::move(sink));
+      hub.subscribe(storeId, reader, std::move(sink));
     };
     return reply;
+  }
+
+  // After a change that may end someone's access (a password change revokes
+  // tokens, a deleted account takes its tokens and stores along, a store
+  // switched off shuts out its members): streams read with a token that is
+  // gone, or of a store their reader may no longer open, end now.
+  void closeStreamsThatLostAccess() {
+    hub.closeUnless([this](const std::string& storeId, const StreamReader& reader) {
+      return data.userIdForTokenHash(reader.tokenHash) == reader.userId &&
+             data.access(reader.userId, storeId) != StoreAccess::none;
+    });
   }
 };
 
@@ -543,9 +652,10 @@ HttpReply ServiceApp::Impl::postOps(const HttpRequest& request, const UserRecord
   if (auto* refusal = std::get_if<Refusal>(&body)) return errorReply(refusal->status, refusal->message);
   const auto& object = std::get<json::object>(body);
   auto batch = readOpsBatch(object.if_contains("ops"));
-  if (!batch.errors.empty()) {
-    return jsonReply(http::status::unprocessable_entity,
-                     {{"error", texts::OPS_REJECTED}, {"errors", std::move(batch.errors)}});
+  if (batch.errorCount > 0) {
+    return jsonReply(http::status::unprocessable_entity, {{"error", texts::OPS_REJECTED},
+                                                          {"errors", std::move(batch.errors)},
+                                                          {"errorCount", batch.errorCount}});
   }
   const auto expected = readExpectedRevision(object);
 
@@ -569,9 +679,9 @@ ServiceApp::ServiceApp(ServiceConfig config, std::ostream& log) : impl_(std::mak
 
 ServiceApp::~ServiceApp() = default;
 
-HttpReply ServiceApp::handle(const HttpRequest& request) {
+HttpReply ServiceApp::handle(const HttpRequest& request, const boost::asio::ip::address& peer) {
   try {
-    return impl_->route(request);
+    return impl_->route(request, peer);
   } catch (const std::exception& error) {
     impl_->log << "internal error: " << error.what() << '\n';
     return errorReply(http::status::internal_server_error, texts::INTERNAL_ERROR);
@@ -588,6 +698,15 @@ bool ServiceApp::seedDemo(std::string_view password, std::int64_t nowMs) {
     transaction.commit();
   }
   return true;
+}
+
+HttpAdmission ServiceApp::admit(const HttpRequest& header) {
+  try {
+    return impl_->admit(header);
+  } catch (const std::exception& error) {
+    impl_->log << "internal error: " << error.what() << '\n';
+    return {errorReply(http::status::internal_server_error, texts::INTERNAL_ERROR).response, 0};
+  }
 }
 
 void ServiceApp::setPublicUrl(std::string url) { impl_->media.setPublicUrl(std::move(url)); }

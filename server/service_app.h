@@ -10,6 +10,7 @@
 
 #include "server/http_server.h"
 #include "server/service_context.h"
+#include "server/sign_in_guard.h"
 #include "server/station_jobs.h"
 
 namespace lumaro::server {
@@ -26,6 +27,8 @@ struct ServiceConfig {
   std::string secretKey;  // 32 bytes (see secret_key.h); empty: a random key for this run
   bool objectStorage = true;  // false: image presign answers 503 "Object storage non configurato"
   bool places = true;         // false: address search answers 503 "Places non configurato"
+  SignInGuardSettings signIn;  // when failed sign-ins make an account or address wait
+  std::size_t maxStreamsPerUser = 16;  // open event streams of one account; more are answered 429
 };
 
 class ServiceApp {
@@ -34,7 +37,11 @@ class ServiceApp {
   ~ServiceApp();
 
   // Runs on the server's thread; never throws.
-  HttpReply handle(const HttpRequest& request);
+  // `peer`: the address it came from (sign-in tries are counted per address).
+  HttpReply handle(const HttpRequest& request, const boost::asio::ip::address& peer);
+  // The server's gate: on the header alone, the route's body limit, and a
+  // refusal for a body sent without the sign-in or token its route needs.
+  HttpAdmission admit(const HttpRequest& header);
 
   // The demo data (see demo_seed.h) and, when it was created now, an
   // integration token for the store with the online station. Returns whether it created the data.

@@ -143,8 +143,12 @@ std::string ServiceData::issueToken(const std::string& userId) {
 }
 
 std::optional<std::string> ServiceData::userIdForToken(const std::string& token) {
+  return userIdForTokenHash(tokenHash(token));
+}
+
+std::optional<std::string> ServiceData::userIdForTokenHash(const std::string& hash) {
   auto query = db_.prepare("SELECT user_id FROM tokens WHERE token_hash = ?1");
-  query.bind(1, tokenHash(token));
+  query.bind(1, hash);
   if (!query.step()) return std::nullopt;
   return query.text(0);
 }

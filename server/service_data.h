@@ -69,6 +69,7 @@ class ServiceData {
   // A new token for the user; only its hash is kept.
   std::string issueToken(const std::string& userId);
   std::optional<std::string> userIdForToken(const std::string& token);
+  std::optional<std::string> userIdForTokenHash(const std::string& hash);
   void revokeTokens(const std::string& userId);
 
   // Labels written by the station jobs the user started.

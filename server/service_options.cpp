@@ -1,5 +1,6 @@
 #include "server/service_options.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace lumaro::server {
@@ -43,6 +44,8 @@ ServiceOptions failure(std::string message) {
 
 }  // namespace
 
+std::int64_t defaultMaxConnections(std::int64_t maxFiles) { return std::max<std::int64_t>(8, (maxFiles - 64) / 2); }
+
 bool isSecretKeyHex(std::string_view text) {
   return text.size() == 64 && text.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
 }
@@ -60,6 +63,26 @@ ServiceOptions parseServiceOptions(const std::vector<std::string_view>& args,
   options.objectStorage = !isTrue(getenv("LUMARO_SERVICE_NO_OBJECT_STORAGE"));
   options.places = !isTrue(getenv("LUMARO_SERVICE_NO_PLACES"));
   std::optional<std::string> stepMs = getenv("LUMARO_SERVICE_STATION_STEP_MS");
+  // Whole-number settings: flag, variable, where it goes, its range.
+  struct Number {
+    std::string_view flag;
+    const char* variable;
+    std::function<void(std::int64_t)> set;
+    std::int64_t max;
+    std::optional<std::string> text;
+  };
+  std::vector<Number> numbers{
+      {"--body-budget-mb", "LUMARO_SERVICE_BODY_BUDGET_MB", [&](std::int64_t n) { options.bodyBudgetMb = n; }, 65'536, {}},
+      {"--max-connections", "LUMARO_SERVICE_MAX_CONNECTIONS", [&](std::int64_t n) { options.maxConnections = n; }, 1'000'000, {}},
+      {"--max-streams-per-user", "LUMARO_SERVICE_MAX_STREAMS_PER_USER", [&](std::int64_t n) { options.maxStreamsPerUser = n; }, 100'000, {}},
+      {"--header-timeout-ms", "LUMARO_SERVICE_HEADER_TIMEOUT_MS", [&](std::int64_t n) { options.headerTimeoutMs = n; }, 600'000, {}},
+      {"--keep-alive-ms", "LUMARO_SERVICE_KEEP_ALIVE_MS", [&](std::int64_t n) { options.keepAliveMs = n; }, 3'600'000, {}},
+      {"--body-min-rate", "LUMARO_SERVICE_BODY_MIN_RATE", [&](std::int64_t n) { options.bodyMinRate = n; }, std::int64_t{1} << 30, {}},
+      {"--write-timeout-ms", "LUMARO_SERVICE_WRITE_TIMEOUT_MS", [&](std::int64_t n) { options.writeTimeoutMs = n; }, 3'600'000, {}},
+      {"--sign-in-free-failures", "LUMARO_SERVICE_SIGN_IN_FREE_FAILURES", [&](std::int64_t n) { options.signInFreeFailures = n; }, 1'000, {}},
+      {"--sign-in-max-wait-s", "LUMARO_SERVICE_SIGN_IN_MAX_WAIT_S", [&](std::int64_t n) { options.signInMaxWaitS = n; }, 86'400, {}},
+  };
+  for (auto& number : numbers) number.text = getenv(number.variable);
   if (auto key = getenv("LUMARO_SERVICE_SECRET_KEY"); key && !key->empty()) options.secretKeyHex = *key;
   if (auto url = getenv("LUMARO_SERVICE_PUBLIC_URL"); url && !url->empty()) options.publicUrl = *url;
 
@@ -96,6 +119,11 @@ ServiceOptions parseServiceOptions(const std::vector<std::string_view>& args,
     } else if (arg.starts_with("--station-step-ms")) {
       stepMs = takeValue("--station-step-ms");
       if (!stepMs) return failure("--station-step-ms needs a number of milliseconds");
+    } else if (const auto number = std::find_if(numbers.begin(), numbers.end(),
+                                                [&](const Number& n) { return arg == n.flag || arg.starts_with(std::string(n.flag) + "="); });
+               number != numbers.end()) {
+      number->text = takeValue(number->flag);
+      if (!number->text) return failure(std::string(number->flag) + " needs a whole number");
     } else if (arg.starts_with("--secret-key")) {
       auto value = takeValue("--secret-key");
       if (!value || value->empty()) return failure("--secret-key needs 64 hexadecimal digits");
@@ -116,6 +144,14 @@ ServiceOptions parseServiceOptions(const std::vector<std::string_view>& args,
     const auto number = positiveNumber(*stepMs);
     if (!number || *number > MAX_STATION_STEP_MS) return failure("--station-step-ms: expected 1 to 3600000 milliseconds, got " + *stepMs);
     options.stationStepMs = *number;
+  }
+  for (const auto& number : numbers) {
+    if (!number.text) continue;
+    const auto value = positiveNumber(*number.text);
+    if (!value || *value > number.max) {
+      return failure(std::string(number.flag) + ": expected 1 to " + std::to_string(number.max) + ", got " + *number.text);
+    }
+    number.set(*value);
   }
   if (options.secretKeyHex && !isSecretKeyHex(*options.secretKeyHex)) {
     return failure("--secret-key: expected 64 hexadecimal digits");

@@ -34,8 +34,22 @@ struct ServiceOptions {
   std::optional<std::string> secretKeyHex;
   // The address clients reach the service at; none: http://HOST:PORT of --listen.
   std::optional<std::string> publicUrl;
+  // What one client may take from the service (see the README's settings).
+  std::int64_t bodyBudgetMb = 512;        // request bodies being read at once, by declared length
+  std::optional<std::int64_t> maxConnections;  // none: from the descriptor limit (defaultMaxConnections)
+  std::int64_t maxStreamsPerUser = 16;    // open event streams of one account
+  std::int64_t headerTimeoutMs = 5'000;   // for a request's header (and between a body's bytes)
+  std::int64_t keepAliveMs = 30'000;      // for the next request on a kept-alive connection
+  std::int64_t bodyMinRate = 8 * 1024;    // bytes a second a body must keep up after the first header time-out
+  std::int64_t writeTimeoutMs = 30'000;   // for a client that reads nothing of an answer
+  std::int64_t signInFreeFailures = 5;    // failed sign-ins in a row before an account or address waits
+  std::int64_t signInMaxWaitS = 900;      // the longest such wait
   std::string message;  // the reason for Fail
 };
+
+// Below the descriptor limit `maxFiles`, with room for event streams (as many
+// again) and the database: (maxFiles - 64) / 2, at least 8.
+std::int64_t defaultMaxConnections(std::int64_t maxFiles);
 
 inline constexpr std::string_view SERVICE_USAGE =
     "Usage: lumaro-service [options]\n"
@@ -61,6 +75,19 @@ inline constexpr std::string_view SERVICE_USAGE =
     "                       [LUMARO_SERVICE_SECRET_KEY] (default: DIR/secret.key, created once)\n"
     "  --public-url URL     address clients reach the service at, for media URLs\n"
     "                       [LUMARO_SERVICE_PUBLIC_URL] (default http://HOST:PORT of --listen)\n"
+    "  --max-connections N  open connections serving requests; event streams have as many\n"
+    "                       besides [LUMARO_SERVICE_MAX_CONNECTIONS] (default: below the descriptor limit)\n"
+    "  --max-streams-per-user N  open event streams of one account [LUMARO_SERVICE_MAX_STREAMS_PER_USER] (16)\n"
+    "  --header-timeout-ms N  time for a request's header [LUMARO_SERVICE_HEADER_TIMEOUT_MS] (5000)\n"
+    "  --keep-alive-ms N    time a kept-alive connection waits for its next request\n"
+    "                       [LUMARO_SERVICE_KEEP_ALIVE_MS] (30000)\n"
+    "  --body-min-rate N    bytes a second a request body must keep up [LUMARO_SERVICE_BODY_MIN_RATE] (8192)\n"
+    "  --write-timeout-ms N time a client may read nothing of an answer [LUMARO_SERVICE_WRITE_TIMEOUT_MS] (30000)\n"
+    "  --body-budget-mb N   memory for request bodies being read at once; beyond it requests\n"
+    "                       are answered 503 [LUMARO_SERVICE_BODY_BUDGET_MB] (default 512)\n"
+    "  --sign-in-free-failures N  failed sign-ins in a row before an account or address must wait,\n"
+    "                       1 s and doubling [LUMARO_SERVICE_SIGN_IN_FREE_FAILURES] (5)\n"
+    "  --sign-in-max-wait-s N  the longest wait [LUMARO_SERVICE_SIGN_IN_MAX_WAIT_S] (900)\n"
     "  --help               show this text\n"
     "  --version            print the version\n";
 

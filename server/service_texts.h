@@ -12,6 +12,9 @@ inline constexpr std::string_view BAD_PATH = "Richiesta non valida: indirizzo co
 inline constexpr std::string_view NOT_AN_OBJECT = "Richiesta non valida: è atteso un oggetto JSON";
 inline constexpr std::string_view NOT_AUTHENTICATED = "Non autenticato";
 inline constexpr std::string_view BAD_CREDENTIALS = "Nome utente o password non validi";
+// "Troppi tentativi di accesso. Riprova tra {n} secondi." ("1 secondo").
+inline constexpr std::string_view TOO_MANY_SIGN_INS = "Troppi tentativi di accesso. Riprova tra ";
+inline constexpr std::string_view TOO_MANY_STREAMS = "Troppi aggiornamenti in tempo reale aperti per questo account";
 inline constexpr std::string_view MISSING_FIELDS = "Compila tutti i campi obbligatori";
 inline constexpr std::string_view PASSWORD_TOO_SHORT = "La password deve avere almeno 8 caratteri";
 inline constexpr std::string_view USERNAME_TAKEN = "Esiste già un account con questo telefono o nome utente";
@@ -53,6 +56,7 @@ inline constexpr std::string_view IMAGE_NOT_FOUND = "Immagine non trovata";
 inline constexpr std::string_view PLACES_OFF = "Places non configurato";
 inline constexpr std::string_view PLACE_NOT_FOUND = "Indirizzo non trovato";
 inline constexpr std::string_view DESIGN_NOT_FOUND = "Design non trovato";
+inline constexpr std::string_view REQUEST_TOO_LARGE = "Richiesta troppo grande";
 inline constexpr std::string_view INTERNAL_ERROR = "Errore interno del servizio";
 
 }  // namespace lumaro::server::texts

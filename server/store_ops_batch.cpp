@@ -6,6 +6,7 @@
 
 #include "core/store/apply_ops.h"
 #include "core/store/import_effects.h"
+#include "server/http_json.h"
 
 namespace lumaro::server {
 namespace json = boost::json;
@@ -37,7 +38,8 @@ std::string productOf(const store::StoreOp& op) {
 OpsBatchRead readOpsBatch(const json::value* ops) {
   OpsBatchRead read;
   if (!ops || !ops->is_array()) {
-    read.errors.push_back(json::object{{"index", -1}, {"reason", "ops must be an array"}});
+    read.errors.push_back(json::object{{"index", -1}, {"reason", "ops deve essere un elenco di operazioni"}});
+    read.errorCount = 1;
     return read;
   }
   const auto& items = ops->get_array();
@@ -45,17 +47,19 @@ OpsBatchRead readOpsBatch(const json::value* ops) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     auto one = store::readStoreOp(items[i]);
     if (!one.ok() || one.ops.size() != 1) {
+      read.ops.clear();  // a refused batch is not applied: only its errors matter now
+      if (++read.errorCount > MAX_REPORTED_ERRORS) continue;
       json::object error{{"index", i}};
       if (items[i].is_object()) {
         if (const auto* kind = items[i].get_object().if_contains("op"); kind && kind->is_string()) {
           error["op"] = kind->get_string();
         }
       }
-      error["reason"] = one.error;
+      error["reason"] = one.reason;
       read.errors.push_back(std::move(error));
       continue;
     }
-    read.ops.push_back(std::move(one.ops.front()));
+    if (read.errorCount == 0) read.ops.push_back(std::move(one.ops.front()));
   }
   return read;
 }

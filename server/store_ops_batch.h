@@ -15,7 +15,9 @@ namespace lumaro::server {
 
 struct OpsBatchRead {
   std::vector<store::StoreOp> ops;
-  boost::json::array errors;  // {index, op, reason} for each operation that cannot be read
+  // {index, op, reason (Italian)} for the first MAX_REPORTED_ERRORS operations that cannot be read
+  boost::json::array errors;
+  std::size_t errorCount = 0;  // all of them
 };
 
 // `ops` must be an array; anything else is one error with index -1.

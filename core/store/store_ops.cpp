@@ -8,6 +8,8 @@
 
 #include "core/store/json_text_writer.h"
 #include "core/store/json_value_builder.h"
+#include "core/store/number_text.h"
+#include "core/store/price.h"
 #include "core/store/snapshot_emit.h"
 #include "core/store/snapshot_members.h"
 
@@ -24,6 +26,12 @@ concept Described = requires { T::fields(); };
 struct Failure {
   std::string path;
   std::string what;
+  std::string italian;  // `what` in the users' words, for the service's answers
+
+  void is(std::string english, std::string inItalian) {
+    what = std::move(english);
+    italian = std::move(inItalian);
+  }
 };
 
 template <class T>
@@ -35,7 +43,7 @@ template <>
 struct Codec<std::string> {
   static bool read(const json::value& value, std::string& out, Failure& failure) {
     if (!value.is_string()) {
-      failure.what = "must be a string";
+      failure.is("must be a string", "deve essere un testo");
       return false;
     }
     out = value.get_string();
@@ -65,7 +73,7 @@ struct Codec<std::int64_t> {
       out = static_cast<std::int64_t>(*number);
       return true;
     }
-    failure.what = "must be a whole number";
+    failure.is("must be a whole number", "deve essere un numero intero");
     return false;
   }
   template <class W>
@@ -78,7 +86,7 @@ template <>
 struct Codec<json::object> {
   static bool read(const json::value& value, json::object& out, Failure& failure) {
     if (!value.is_object()) {
-      failure.what = "must be an object";
+      failure.is("must be an object", "deve essere un oggetto");
       return false;
     }
     out = value.get_object();
@@ -147,7 +155,7 @@ bool needsId(const json::object& object, Failure& failure) {
   const auto* id = object.if_contains("id");
   if (id != nullptr && id->is_string() && !id->get_string().empty()) return true;
   failure.path = ".id";
-  failure.what = "must be a non-empty string";
+  failure.is("must be a non-empty string", "deve essere un testo non vuoto");
   return false;
 }
 
@@ -156,7 +164,7 @@ struct Codec<Product> {
   static bool read(const json::value& value, Product& out, Failure& failure) {
     const auto* object = value.if_object();
     if (object == nullptr) {
-      failure.what = "must be an object";
+      failure.is("must be an object", "deve essere un oggetto");
       return false;
     }
     if (!needsId(*object, failure)) return false;
@@ -174,7 +182,7 @@ struct Codec<EslTag> {
   static bool read(const json::value& value, EslTag& out, Failure& failure) {
     const auto* object = value.if_object();
     if (object == nullptr) {
-      failure.what = "must be an object";
+      failure.is("must be an object", "deve essere un oggetto");
       return false;
     }
     if (!needsId(*object, failure)) return false;
@@ -192,13 +200,13 @@ struct Codec<Reparto> {
   static bool read(const json::value& value, Reparto& out, Failure& failure) {
     const auto* object = value.if_object();
     if (object == nullptr) {
-      failure.what = "must be an object";
+      failure.is("must be an object", "deve essere un oggetto");
       return false;
     }
     const auto* id = object->if_contains("id");
     if (id == nullptr || !id->is_string()) {
       failure.path = ".id";
-      failure.what = "must be a string";
+      failure.is("must be a string", "deve essere un testo");
       return false;
     }
     out = repartoFromJson(*object);
@@ -230,7 +238,7 @@ template <>
 struct Codec<plan::StorePlanPtr> {
   static bool read(const json::value& value, plan::StorePlanPtr& out, Failure& failure) {
     if (!value.is_object()) {
-      failure.what = "must be an object";
+      failure.is("must be an object", "deve essere un oggetto");
       return false;
     }
     out = std::make_shared<const plan::StorePlan>(plan::planFromJson(value));
@@ -249,7 +257,7 @@ struct Codec<std::vector<T>> {
   static bool read(const json::value& value, std::vector<T>& out, Failure& failure) {
     const auto* array = value.if_array();
     if (array == nullptr) {
-      failure.what = "must be an array";
+      failure.is("must be an array", "deve essere un elenco");
       return false;
     }
     out.clear();
@@ -275,7 +283,7 @@ struct Codec<ProductsByReparto> {
   static bool read(const json::value& value, ProductsByReparto& out, Failure& failure) {
     const auto* object = value.if_object();
     if (object == nullptr) {
-      failure.what = "must be an object";
+      failure.is("must be an object", "deve essere un oggetto");
       return false;
     }
     out.clear();
@@ -308,12 +316,12 @@ bool readRowText(const json::object& row, std::string_view name, bool required, 
   const auto* value = row.if_contains(name);
   if (value == nullptr || (!required && value->is_null())) {
     if (!required) return true;
-    failure.what = "needs " + std::string(name);
+    failure.is("needs " + std::string(name), "manca " + std::string(name));
     return false;
   }
   if (!value->is_string()) {
     failure.path = "." + std::string(name);
-    failure.what = "must be a string";
+    failure.is("must be a string", "deve essere un testo");
     return false;
   }
   out = value->get_string();
@@ -325,7 +333,7 @@ struct Codec<import::ProductImportRow> {
   static bool read(const json::value& value, import::ProductImportRow& out, Failure& failure) {
     const auto* row = value.if_object();
     if (row == nullptr) {
-      failure.what = "must be an object";
+      failure.is("must be an object", "deve essere un oggetto");
       return false;
     }
     const bool texts = readRowText(*row, "ean", true, out.ean, failure) &&
@@ -342,13 +350,13 @@ struct Codec<import::ProductImportRow> {
     if (attributes == nullptr || attributes->is_null()) return true;
     if (!attributes->is_object()) {
       failure.path = ".attributes";
-      failure.what = "must be an object";
+      failure.is("must be an object", "deve essere un oggetto");
       return false;
     }
     for (const auto& member : attributes->get_object()) {
       if (!member.value().is_string()) {
         failure.path = ".attributes." + std::string(member.key());
-        failure.what = "must be a string";
+        failure.is("must be a string", "deve essere un testo");
         return false;
       }
       out.attributes.emplace_back(member.key(), member.value().get_string());
@@ -393,7 +401,7 @@ struct Codec<import::TagImportRow> {
   static bool read(const json::value& value, import::TagImportRow& out, Failure& failure) {
     const auto* row = value.if_object();
     if (row == nullptr) {
-      failure.what = "must be an object";
+      failure.is("must be an object", "deve essere un oggetto");
       return false;
     }
     return readRowText(*row, "eslCode", true, out.eslCode, failure) &&
@@ -435,7 +443,7 @@ bool readMembers(const json::object& object, T& out, Failure& failure) {
           const auto* value = object.if_contains(described.name);
           if (value == nullptr) {
             if (!IS_OPTIONAL<Member>) {
-              failure.what = "needs " + std::string(described.name);
+              failure.is("needs " + std::string(described.name), "manca " + std::string(described.name));
               return false;
             }
             return true;
@@ -473,7 +481,7 @@ struct Codec<T> {
   static bool read(const json::value& value, T& out, Failure& failure) {
     const auto* object = value.if_object();
     if (object == nullptr) {
-      failure.what = "must be an object";
+      failure.is("must be an object", "deve essere un oggetto");
       return false;
     }
     return readMembers(*object, out, failure);
@@ -488,10 +496,59 @@ struct Codec<T> {
 
 // ---- the batch ----
 
+// ---- prices that cannot exist ----
+
+constexpr std::string_view NOT_A_PRICE = "must be a price from 0 to 999.999.999,99 €";
+
+// A price text that reads as negative or beyond MAX_PRICE_CENTS; other texts
+// (blank, malformed) are left to the views, which show them as they are.
+bool isImpossiblePrice(std::string_view text) {
+  const auto parsed = parsePriceStrict(text);
+  return !parsed.ok && (parsed.reason == PRICE_REASON_NEGATIVE || parsed.reason == PRICE_REASON_OUT_OF_RANGE);
+}
+
+bool checkPriceTexts(std::string_view member, std::initializer_list<std::pair<std::string_view, std::string_view>> prices,
+                     Failure& failure) {
+  for (const auto& [name, text] : prices) {
+    if (!isImpossiblePrice(text)) continue;
+    failure.path = "." + std::string(member) + "." + std::string(name);
+    failure.is(std::string(NOT_A_PRICE), "deve essere un prezzo da 0 a 999.999.999,99 €");
+    return false;
+  }
+  return true;
+}
+
+template <class Op>
+bool checkPrices(const Op&, Failure&) {
+  return true;
+}
+
+bool checkPrices(const ops::EnqueuePrice& op, Failure& failure) {
+  if (op.cents >= 0 && op.cents <= MAX_PRICE_CENTS) return true;
+  failure.path = ".cents";
+  failure.is("must be whole cents from 0 to " + std::to_string(MAX_PRICE_CENTS),
+             "deve essere un numero intero di centesimi da 0 a " + std::to_string(MAX_PRICE_CENTS));
+  return false;
+}
+
+bool checkPrices(const ops::PatchProduct& op, Failure& failure) {
+  const auto text = [&](std::string_view name) {
+    const auto* value = op.patch.if_contains(name);
+    return value != nullptr ? textOf(value).value_or("") : std::string();
+  };
+  return checkPriceTexts("patch", {{"price", text("price")}, {"priceOriginal", text("priceOriginal")}}, failure);
+}
+
+bool checkPrices(const ops::AddProduct& op, Failure& failure) {
+  return checkPriceTexts(
+      "product", {{"price", op.product->price.value_or("")}, {"priceOriginal", op.product->priceOriginal.value_or("")}},
+      failure);
+}
+
 template <class Op>
 bool readOp(const json::object& object, StoreOp& out, Failure& failure) {
   Op op;
-  if (!readMembers(object, op, failure)) return false;
+  if (!readMembers(object, op, failure) || !checkPrices(op, failure)) return false;
   out = std::move(op);
   return true;
 }
@@ -510,22 +567,30 @@ constexpr std::array<KindEntry, sizeof...(I)> kindTable(std::index_sequence<I...
 
 constexpr auto KINDS = kindTable(std::make_index_sequence<std::variant_size_v<StoreOp>>());
 
-// One operation; the message has no index prefix.
-std::optional<std::string> readOne(const json::value& value, StoreOp& out) {
+// Why one operation could not be read, in English and in Italian; neither
+// has an index prefix.
+struct OpProblem {
+  std::string english;
+  std::string italian;
+};
+
+std::optional<OpProblem> readOne(const json::value& value, StoreOp& out) {
   const auto* object = value.if_object();
-  if (object == nullptr) return "expected an object";
+  if (object == nullptr) return OpProblem{"expected an object", "atteso un oggetto"};
   const auto* kind = object->if_contains("op");
-  if (kind == nullptr) return "missing op";
-  if (!kind->is_string()) return "op must be a string";
+  if (kind == nullptr) return OpProblem{"missing op", "manca op"};
+  if (!kind->is_string()) return OpProblem{"op must be a string", "op deve essere un testo"};
   const std::string_view name = kind->get_string();
   const auto entry = std::find_if(KINDS.begin(), KINDS.end(), [&](const KindEntry& e) { return e.kind == name; });
-  if (entry == KINDS.end()) return "unknown operation \"" + std::string(name) + "\"";
+  if (entry == KINDS.end()) {
+    return OpProblem{"unknown operation \"" + std::string(name) + "\"", "operazione sconosciuta \"" + std::string(name) + "\""};
+  }
   Failure failure;
   if (entry->read(*object, out, failure)) return std::nullopt;
-  std::string message(name);
-  message += ": ";
-  if (failure.path.empty()) return message + failure.what;
-  return message + failure.path.substr(failure.path.front() == '.' ? 1 : 0) + " " + failure.what;
+  std::string where(name);
+  where += ": ";
+  if (!failure.path.empty()) where += failure.path.substr(failure.path.front() == '.' ? 1 : 0) + " ";
+  return OpProblem{where + failure.what, where + failure.italian};
 }
 
 }  // namespace
@@ -586,14 +651,16 @@ StoreOpsReadResult readStoreOps(const boost::json::value& batch) {
   const auto* array = batch.if_array();
   if (array == nullptr) {
     result.error = "ops: expected an array of operations";
+    result.reason = "ops: atteso un elenco di operazioni";
     return result;
   }
   result.ops.reserve(array->size());
   for (std::size_t i = 0; i < array->size(); ++i) {
     StoreOp op;
-    if (auto error = readOne((*array)[i], op)) {
+    if (auto problem = readOne((*array)[i], op)) {
       result.ops.clear();
-      result.error = "ops" + indexPath(i) + ": " + *error;
+      result.error = "ops" + indexPath(i) + ": " + problem->english;
+      result.reason = "ops" + indexPath(i) + ": " + problem->italian;
       return result;
     }
     result.ops.push_back(std::move(op));
@@ -604,8 +671,9 @@ StoreOpsReadResult readStoreOps(const boost::json::value& batch) {
 StoreOpsReadResult readStoreOp(const boost::json::value& value) {
   StoreOpsReadResult result;
   StoreOp op;
-  if (auto error = readOne(value, op)) {
-    result.error = std::move(*error);
+  if (auto problem = readOne(value, op)) {
+    result.error = std::move(problem->english);
+    result.reason = std::move(problem->italian);
   } else {
     result.ops.push_back(std::move(op));
   }

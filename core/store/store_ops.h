@@ -304,7 +304,8 @@ std::string storeOpsToText(std::span<const StoreOp> ops);
 
 struct StoreOpsReadResult {
   std::vector<StoreOp> ops;
-  std::string error;  // empty on success; else names the operation: "ops[3]: …"
+  std::string error;   // empty on success; else names the operation: "ops[3]: …"
+  std::string reason;  // the same in Italian, for answers the program shows to the user
   bool ok() const { return error.empty(); }
 };
 

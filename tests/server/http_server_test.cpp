@@ -19,7 +19,7 @@ namespace asio = boost::asio;
 namespace http = boost::beast::http;
 using tcp = asio::ip::tcp;
 
-HttpReply answer(const HttpRequest& request) {
+HttpReply answer(const HttpRequest& request, const asio::ip::address&) {
   HttpReply reply{HttpResponse{http::status::not_found, 11}, {}};
   reply.response.set(http::field::content_type, "application/json; charset=utf-8");
   reply.response.body() = R"({"error":"Risorsa non trovata"})";

@@ -212,6 +212,39 @@ TEST_F(IntegrationTest, InvalidRecordsAreNamedAndNothingIsApplied) {
   EXPECT_EQ(after, before);
 }
 
+TEST_F(IntegrationTest, ManyBadRecordsAreCountedButOnlyTheFirstAreListed) {
+  const auto token = createToken(storeId);
+  json::array items;
+  for (int i = 0; i < 5'000; ++i) items.push_back(json::object{{"ean", std::to_string(i + 1)}});  // no name, no price
+  const auto answer = inbound(http::verb::post, "/catalog", bearer(token), json::serialize(items));
+  ASSERT_EQ(answer.status, 422);
+  EXPECT_EQ(answer["errorCount"], 10'000);
+  EXPECT_EQ(answer["errors"].as_array().size(), 100u);
+  EXPECT_EQ(answer.str("error"), "items[0] (EAN 1): manca il prezzo (price) (e altri 9999 errori)");
+}
+
+TEST_F(IntegrationTest, AStoreSwitchedOffTakesNoPushes) {
+  const auto token = createToken(storeId);
+  std::string before;
+  snapshot(&before);
+  ASSERT_EQ(owner.send(http::verb::patch, "/stores/" + storeId + "/profile", R"({"isActive":false})").status, 200);
+  const auto items = json::serialize(json::array{json::object{{"ean", first.at("ean")}, {"name", "X"}, {"price", 1}}});
+  for (const auto& [method, path, body] : {std::tuple{http::verb::post, "/catalog", std::optional<std::string>(items)},
+                                           std::tuple{http::verb::post, "/prices", std::optional<std::string>(items)},
+                                           std::tuple{http::verb::get, "/health", std::optional<std::string>()}}) {
+    const auto answer = inbound(method, path, key(token), body);
+    EXPECT_EQ(answer.status, 404) << path << ' ' << answer.text;
+    EXPECT_EQ(answer.body.is_object() ? answer.str("error") : "", "Negozio non trovato");
+  }
+  // A wrong token still learns nothing about the store.
+  EXPECT_EQ(inbound(http::verb::get, "/health", key("lmk_wrong")).status, 401);
+  std::string after;
+  snapshot(&after);
+  EXPECT_EQ(after, before);
+  ASSERT_EQ(owner.send(http::verb::patch, "/stores/" + storeId + "/profile", R"({"isActive":true})").status, 200);
+  EXPECT_EQ(inbound(http::verb::get, "/health", key(token)).status, 200);
+}
+
 TEST_F(IntegrationTest, PushedPricesWaitForReviewAndApprovingASubsetMakesPendingChanges) {
   const auto token = createToken(storeId);
   EventReader stream(service.port(), storeId, owner.token);

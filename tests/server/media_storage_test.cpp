@@ -12,7 +12,19 @@ using namespace lumaro::server::testing;
 namespace json = boost::json;
 
 constexpr std::int64_t START_MS = 1'765'900'000'000;
-const std::string JPEG = std::string("\xFF\xD8\xFF\xE0", 4) + std::string(1000, 'j') + "\xFF\xD9";
+// The marker structure of a baseline JPEG of the given frame header (the
+// scan's data is not decoded by the service, so filler stands for it).
+std::string jpeg(std::string_view frame = std::string_view("\x08\x00\x10\x00\x20\x01\x01\x11\x00", 9),
+                 std::string_view tail = "\xFF\xD9") {
+  const auto segment = [](char marker, std::string_view body) {
+    const auto length = body.size() + 2;
+    return std::string{'\xFF', marker, static_cast<char>(length >> 8), static_cast<char>(length & 0xFF)} + std::string(body);
+  };
+  return std::string("\xFF\xD8", 2) + segment('\xE0', std::string("JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 14)) +
+         segment('\xDB', std::string(65, '\x01')) + segment('\xC0', frame) +
+         segment('\xDA', std::string("\x01\x01\x00\x00\x3F\x00", 6)) + std::string(1000, 'j') + std::string(tail);
+}
+const std::string JPEG = jpeg();
 
 
 class MediaTest : public ::testing::Test {
@@ -73,6 +85,7 @@ TEST_F(MediaTest, PresignUploadAndPublicRead) {
   EXPECT_EQ(put(uploadUrl, "\x89PNG\r\n", "image/png").status, 415);
   EXPECT_EQ(put(uploadUrl, "\x89PNG\r\n").status, 415);
   EXPECT_EQ(put(uploadUrl, JPEG + "more").status, 413);
+  EXPECT_EQ(put(uploadUrl, std::string("\xFF\xD8\xFF", 3) + std::string(JPEG.size() - 3, 'x')).status, 415);
 
   ASSERT_EQ(put(uploadUrl, JPEG).status, 200);
   const auto image = fetch(publicUrl);
@@ -117,6 +130,17 @@ TEST_F(MediaTest, WithoutObjectStorageTheLocalUploadStillWorks) {
 
   local.as_object()["dataBase64"] = "iVBORw0KGgo=";  // a PNG header
   EXPECT_EQ(owner->send(http::verb::post, "/media/local", local).status, 415);
+  // Files that only begin like a JPEG.
+  const std::string zeroWidth("\x08\x00\x10\x00\x00\x01\x01\x11\x00", 9);
+  const std::string twoComponents("\x08\x00\x10\x00\x20\x02\x01\x11\x00\x02\x11\x00", 12);
+  for (const auto& bytes : {std::string("\xFF\xD8\xFF", 3) + "<html><script>alert(1)</script></html>",
+                            jpeg(zeroWidth), jpeg(twoComponents), jpeg(std::string_view("\x08\x00\x10\x00\x20\x01\x01\x11\x00", 9), ""),
+                            JPEG.substr(0, 30), std::string("\xFF\xD8\xFF\xC0\xFF\xFF", 6)}) {
+    local.as_object()["dataBase64"] = toBase64(bytes);
+    const auto refused = owner->send(http::verb::post, "/media/local", local);
+    EXPECT_EQ(refused.status, 415) << toBase64(bytes);
+    EXPECT_EQ(refused.body.is_object() ? refused.str("error") : "", "Sono accettate solo immagini JPEG");
+  }
   local.as_object()["dataBase64"] = "***";
   EXPECT_EQ(owner->send(http::verb::post, "/media/local", local).status, 400);
   local.as_object()["dataBase64"] = std::string((MAX_IMAGE_BYTES / 3 + 2) * 4, 'A');

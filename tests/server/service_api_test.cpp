@@ -7,6 +7,7 @@
 
 #include "core/hub/store_kinds.h"
 #include "server/demo_seed.h"
+#include "server/event_hub.h"
 #include "server/service_data.h"
 #include "service_harness.h"
 
@@ -296,6 +297,58 @@ TEST_F(ServiceApi, PutAcceptsTheLegacyWireNamesAndRefusesAnInvalidSnapshot) {
   EXPECT_EQ(owner.send(http::verb::get, "/stores/" + id).str("snapshotRevision"), "2");
 }
 
+TEST_F(ServiceApi, PutRefusesAMemberOfTheWrongKindAndStoresNothing) {
+  givenDemoData();
+  auto owner = signedIn("demo");
+  const auto id = storeId(owner, "Milano");
+  std::string revision;
+  const auto stored = loadSnapshot(owner, id, &revision);
+  ASSERT_FALSE(stored.at("productsByReparto").as_object().empty());
+  ASSERT_FALSE(stored.at("eslTags").as_array().empty());
+
+  struct Case {
+    std::string member;  // set on the stored snapshot
+    json::value value;
+    std::string error;
+  };
+  const auto firstReparto = std::string(stored.at("productsByReparto").as_object().begin()->key());
+  for (const auto& c : {
+           Case{"productsByReparto", "x", "snapshot.productsByReparto: atteso un oggetto"},
+           Case{"eslTags", 0, "snapshot.eslTags: atteso un elenco"},
+           Case{"storeName", nullptr, "snapshot.storeName: atteso un testo"},
+           Case{"storePlan", json::array{}, "snapshot.storePlan: atteso un testo"},
+           Case{"repartos", json::object{}, "snapshot.repartos: atteso un elenco"},
+           Case{"designTemplates", "none", "snapshot.designTemplates: atteso un elenco"},
+           Case{"enqueuedPrices", json::array{}, "snapshot.enqueuedPrices: atteso un oggetto"},
+           Case{"productsByReparto", {{firstReparto, json::object{}}},
+                "snapshot.productsByReparto." + firstReparto + ": atteso un elenco"},
+           Case{"productsByReparto", {{firstReparto, json::array{1}}},
+                "snapshot.productsByReparto." + firstReparto + "[0]: atteso un oggetto"},
+           Case{"productsByReparto", {{firstReparto, json::array{json::object{{"id", "p"}, {"name", json::array{}}}}}},
+                "snapshot.productsByReparto." + firstReparto + "[0].name: atteso un testo"},
+           Case{"eslTags", json::array{json::object{{"id", "t"}, {"eslCode", "E1"}}, "tag"}, "snapshot.eslTags[1]: atteso un oggetto"},
+           Case{"plan", {{"gondolas", "many"}}, "snapshot.plan.gondolas: atteso un elenco"},
+       }) {
+    auto snapshot = stored;
+    snapshot[c.member] = c.value;
+    const auto answer = owner.send(http::verb::put, "/stores/" + id, json::value{{"snapshot", snapshot}, {"expectedRevision", revision}});
+    EXPECT_EQ(answer.status, 422) << c.member << ' ' << answer.text;
+    EXPECT_EQ(answer.body.is_object() ? answer.str("error") : "", c.error);
+  }
+  // Nothing was stored: same revision, same catalogue, labels and name.
+  std::string after;
+  EXPECT_EQ(loadSnapshot(owner, id, &after), stored);
+  EXPECT_EQ(after, revision);
+
+  // Members left out still take their defaults, as a snapshot from an older program would.
+  json::object older{{"storeId", id}, {"plan", stored.at("plan")}, {"productsByReparto", stored.at("productsByReparto")},
+                     {"eslTags", stored.at("eslTags")}, {"storeAvatarUrl", nullptr}, {"templateId", nullptr}};
+  const auto saved = owner.send(http::verb::put, "/stores/" + id, json::value{{"snapshot", older}});
+  ASSERT_EQ(saved.status, 200) << saved.text;
+  EXPECT_EQ(saved["snapshot"].at("storeName"), "Negozio");
+  EXPECT_EQ(saved["snapshot"].at("productsByReparto"), stored.at("productsByReparto"));
+}
+
 TEST_F(ServiceApi, TwoClientsSavingTheSameRevisionLoseNoUpdate) {
   givenDemoData();
   auto first = signedIn("demo");
@@ -352,6 +405,37 @@ TEST_F(ServiceApi, EveryWriteReachesTheOpenStreamsOfItsStoreOnly) {
             200);
   EXPECT_EQ(torinoStream.events(1).size(), 1u);
   EXPECT_EQ(milanoStream.events(3).size(), 2u);
+}
+
+TEST_F(ServiceApi, AStreamEndsWhenItsReaderLosesAccess) {
+  givenDemoData();
+  auto owner = signedIn("demo");
+  auto member = signedIn("operatore");
+  const auto milano = storeId(owner, "Milano");
+  const auto torino = storeId(owner, "Torino");
+
+  // A password change revokes the tokens the owner's streams were opened with.
+  EventReader ownersOld(service->port(), milano, owner.token);
+  EventReader membersMilano(service->port(), milano, member.token);
+  const auto changed =
+      owner.send(http::verb::patch, "/me/password", json::value{{"currentPassword", PASSWORD}, {"newPassword", "nuova-password-1"}});
+  ASSERT_EQ(changed.status, 200) << changed.text;
+  owner.token = changed.str("token");
+  EXPECT_TRUE(ownersOld.readToEnd());
+  EXPECT_EQ(service->app().events().openStreams(milano), 1u);  // the member's
+
+  // Switching the store off shuts its members out; the owner keeps reading it.
+  EventReader ownersNew(service->port(), milano, owner.token);
+  ASSERT_EQ(owner.send(http::verb::patch, "/stores/" + milano + "/profile", R"({"isActive":false})").status, 200);
+  EXPECT_TRUE(membersMilano.readToEnd());
+  ASSERT_EQ(owner.send(http::verb::put, "/stores/" + milano, json::value{{"snapshot", loadSnapshot(owner, milano)}}).status, 200);
+  EXPECT_EQ(ownersNew.events(1).size(), 1u);
+
+  // A deleted account reads nothing more.
+  EventReader membersTorino(service->port(), torino, member.token);
+  ASSERT_EQ(member.send(http::verb::delete_, "/me", "{}").status, 200);
+  EXPECT_TRUE(membersTorino.readToEnd());
+  EXPECT_EQ(service->app().events().openStreams(milano), 1u);
 }
 
 TEST_F(ServiceApi, StoppingEndsOpenStreamsCleanly) {

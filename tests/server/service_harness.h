@@ -3,6 +3,7 @@
 #pragma once
 
 #include <boost/asio/connect.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -57,14 +58,15 @@ class RunningService {
   explicit RunningService(const std::filesystem::path& dir, bool opsEnabled = true)
       : RunningService(dir, ServiceConfig{.databasePath = {}, .opsEnabled = opsEnabled}) {}
   // `config.databasePath` is replaced by one in `dir`; the scheduler by the server's.
-  RunningService(const std::filesystem::path& dir, ServiceConfig config) {
+  RunningService(const std::filesystem::path& dir, ServiceConfig config, HttpServerLimits limits = {}) {
     initCredentials();
     config.databasePath = (dir / "lumaro.sqlite3").string();
     config.schedule = scheduler_.scheduler();
     app_ = std::make_unique<ServiceApp>(std::move(config), log_);
     server_ = std::make_unique<HttpServer>(io_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0),
-                                           [this](const HttpRequest& request) { return app_->handle(request); },
-                                           log_);
+                                           [this](const HttpRequest& request, const asio::ip::address& peer) { return app_->handle(request, peer); },
+                                           log_, limits);
+    server_->setGate([this](const HttpRequest& header) { return app_->admit(header); });
     server_->start();
     app_->setPublicUrl("http://127.0.0.1:" + std::to_string(port()));
     thread_ = std::thread([this] { io_.run(); });
@@ -107,8 +109,10 @@ struct Answer {
 // One keep-alive connection.
 class Client {
  public:
-  explicit Client(unsigned short port) : io_(std::make_shared<asio::io_context>()), socket_(*io_) {
-    socket_.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+  // `from`: the loopback address to connect from (127.0.0.2 is another client machine).
+  explicit Client(unsigned short port, const char* from = nullptr)
+      : io_(std::make_shared<asio::io_context>()), socket_(*io_), port_(port), from_(from ? from : "") {
+    connect();
   }
 
   std::string token;
@@ -128,11 +132,23 @@ class Client {
       request.body() = *body;
     }
     request.prepare_payload();
-    http::write(socket_, request);
-    http::response_parser<http::string_body> parser;
-    parser.body_limit(std::size_t{1} << 30);
-    http::read(socket_, buffer_, parser);
-    const auto& response = parser.get();
+    std::optional<http::response_parser<http::string_body>> parser;
+    const auto exchange = [&] {
+      parser.emplace();
+      parser->body_limit(std::size_t{1} << 30);
+      http::write(socket_, request);
+      http::read(socket_, buffer_, *parser);
+    };
+    try {
+      exchange();
+    } catch (const boost::system::system_error&) {
+      // The service closed the kept-alive connection meanwhile: a new one, as any HTTP client does.
+      socket_ = tcp::socket(*io_);
+      buffer_.clear();
+      connect();
+      exchange();
+    }
+    const auto& response = parser->get();
     Answer answer{static_cast<int>(response.result_int()), nullptr, response.body()};
     for (const auto& field : response) answer.headers[std::string(field.name_string())] = std::string(field.value());
     boost::system::error_code error;
@@ -154,10 +170,94 @@ class Client {
   }
 
  private:
+  void connect() {
+    if (!from_.empty()) {
+      socket_.open(tcp::v4());
+      socket_.bind(tcp::endpoint(asio::ip::make_address(from_), 0));
+    }
+    socket_.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port_));
+  }
+
   std::shared_ptr<asio::io_context> io_;
   tcp::socket socket_;
   boost::beast::flat_buffer buffer_;
+  unsigned short port_;
+  std::string from_;
 };
+
+// Reads from `socket` into `text` until `done()`, the connection ends or
+// `deadline` passes; true when the connection ended.
+template <typename Done>
+bool readFor(asio::io_context& io, tcp::socket& socket, std::string& text, std::chrono::steady_clock::time_point deadline,
+             Done done) {
+  char chunk[4096];
+  while (!done()) {
+    bool finished = false;
+    boost::system::error_code error;
+    std::size_t size = 0;
+    socket.async_read_some(asio::buffer(chunk), [&](const boost::system::error_code& e, std::size_t n) {
+      error = e;
+      size = n;
+      finished = true;
+    });
+    io.restart();
+    io.run_until(deadline);
+    if (!finished) {
+      socket.cancel();
+      io.restart();
+      io.run();
+      text.append(chunk, size);
+      return false;
+    }
+    text.append(chunk, size);
+    if (error) return true;
+  }
+  return false;
+}
+
+// A connection driven by hand: requests sent in part, or never finished, and
+// whatever the service answers read with a time limit.
+class RawConnection {
+ public:
+  // `receiveBuffer`: a small one makes the service's writes block as soon as this side stops reading.
+  explicit RawConnection(unsigned short port, std::optional<int> receiveBuffer = std::nullopt) : socket_(io_) {
+    socket_.open(tcp::v4());
+    if (receiveBuffer) socket_.set_option(asio::socket_base::receive_buffer_size(*receiveBuffer));
+    socket_.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+  }
+
+  // False when the service has already closed the connection.
+  bool send(std::string_view bytes) {
+    boost::system::error_code error;
+    asio::write(socket_, asio::buffer(bytes.data(), bytes.size()), error);
+    return !error;
+  }
+  // Reads until the text holds `until` (when given), the service closes the
+  // connection, or `limit` passes; returns all read so far.
+  const std::string& read(std::chrono::milliseconds limit, std::string_view until = {}) {
+    const auto holds = [&] { return !until.empty() && text_.find(until) != std::string::npos; };
+    if (!closed_ && readFor(io_, socket_, text_, std::chrono::steady_clock::now() + limit, holds)) closed_ = true;
+    return text_;
+  }
+  bool closed() const { return closed_; }
+  // The status of the first answer read, 0 when none.
+  int status() const { return text_.starts_with("HTTP/1.1 ") ? std::stoi(text_.substr(9, 3)) : 0; }
+  const std::string& text() const { return text_; }
+  void forget() { text_.clear(); }
+
+ private:
+  asio::io_context io_;
+  tcp::socket socket_;
+  std::string text_;
+  bool closed_ = false;
+};
+
+// The start of a request whose body is announced but not sent.
+inline std::string requestHead(std::string_view method, std::string_view target, std::size_t length,
+                               std::string_view extraHeaders = {}) {
+  return std::string(method) + " " + std::string(target) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
+         "Content-Length: " + std::to_string(length) + "\r\n" + std::string(extraHeaders) + "\r\n";
+}
 
 inline constexpr const char* DEMO_PASSWORD = "segreto-demo-1";
 inline constexpr std::int64_t DEMO_SEEDED_AT = 1'765'800'000'000;
@@ -231,32 +331,7 @@ class EventReader {
   // Reads until `done`, the end of the stream, or 5 s without the condition.
   template <typename Done>
   void readUntil(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    char chunk[4096];
-    while (!done() && !ended_) {
-      bool finished = false;
-      boost::system::error_code error;
-      std::size_t size = 0;
-      socket_.async_read_some(asio::buffer(chunk), [&](const boost::system::error_code& e, std::size_t n) {
-        error = e;
-        size = n;
-        finished = true;
-      });
-      io_.restart();
-      io_.run_until(deadline);
-      if (!finished) {
-        socket_.cancel();
-        io_.restart();
-        io_.run();
-        raw_.append(chunk, size);
-        return;
-      }
-      if (error) {
-        ended_ = true;
-        break;
-      }
-      raw_.append(chunk, size);
-    }
+    if (!ended_ && readFor(io_, socket_, raw_, std::chrono::steady_clock::now() + std::chrono::seconds(5), done)) ended_ = true;
   }
 
   std::vector<boost::json::object> parseEvents() const {

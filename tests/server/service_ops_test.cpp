@@ -146,6 +146,78 @@ TEST_F(StoreOps, RefusesABadBatchWholeWithOneErrorPerOperation) {
   EXPECT_EQ(revision, "1");
 }
 
+TEST_F(StoreOps, ARefusedBatchListsTheFirstErrorsInItalianAndCountsThemAll) {
+  json::array ops;
+  constexpr std::size_t BAD = 50'000;
+  for (std::size_t i = 0; i < BAD; ++i) ops.push_back(json::object{{"op", "enqueuePrice"}, {"productId", milkId}, {"cents", "x"}});
+  ops.push_back(json::object{{"op", "renameEverything"}});
+  ops.push_back(json::value("not an operation"));
+  const auto answer = post(owner, ops);
+  ASSERT_EQ(answer.status, 422);
+  EXPECT_LT(answer.text.size(), 20'000u);
+  EXPECT_EQ(answer["errorCount"], BAD + 2);
+  const auto& errors = answer["errors"].as_array();
+  ASSERT_EQ(errors.size(), 100u);
+  EXPECT_EQ(errors[0].at("index"), 0);
+  EXPECT_EQ(errors[99].at("index"), 99);
+  EXPECT_EQ(errors[0].at("reason"), "enqueuePrice: cents deve essere un numero intero");
+
+  struct Case {
+    json::value op;
+    std::string reason;
+  };
+  for (const auto& c : {Case{json::object{{"op", "renameEverything"}}, "operazione sconosciuta \"renameEverything\""},
+                        Case{"not an operation", "atteso un oggetto"},
+                        Case{json::object{{"op", "patchProduct"}, {"patch", json::object{}}}, "patchProduct: manca productId"},
+                        Case{json::object{{"op", "deleteEslTags"}, {"tagIds", json::array{1}}}, "deleteEslTags: tagIds[0] deve essere un testo"}}) {
+    const auto one = post(owner, json::array{c.op});
+    ASSERT_EQ(one.status, 422) << one.text;
+    EXPECT_EQ(one["errorCount"], 1);
+    EXPECT_EQ(one["errors"].at(0).at("reason").as_string(), c.reason);
+  }
+  EXPECT_EQ(post(owner, json::array{}).status, 200);
+  EXPECT_EQ(owner.send(http::verb::post, "/stores/" + storeId + "/ops", R"({"ops":{}})")["errors"].at(0).at("reason"),
+            "ops deve essere un elenco di operazioni");
+}
+
+TEST_F(StoreOps, RefusesPricesThatCannotExist) {
+  const auto before = snapshot();
+  const auto enqueue = [&](json::value cents) {
+    return json::object{{"op", "enqueuePrice"}, {"productId", milkId}, {"cents", std::move(cents)}};
+  };
+  const auto patch = [&](std::string_view member, std::string_view price) {
+    return json::object{{"op", "patchProduct"}, {"productId", milkId}, {"patch", {{member, price}}}};
+  };
+  const auto add = [&](std::string_view price) {
+    return json::object{{"op", "addProduct"},
+                        {"repartoId", "dairy"},
+                        {"product", {{"id", "prod-new"}, {"name", "BURRO"}, {"ean", "1"}, {"price", price}}}};
+  };
+  struct Case {
+    json::object op;
+    std::string reasonMentions;
+  };
+  for (const auto& c : {Case{enqueue(-250), "cents"}, Case{enqueue(2.5), "cents"}, Case{enqueue(100'000'000'000), "cents"},
+                        Case{enqueue(std::uint64_t{1} << 63), "cents"}, Case{patch("price", "-2,50 €"), "patch.price"},
+                        Case{patch("priceOriginal", "1.000.000.000,00 €"), "patch.priceOriginal"},
+                        Case{add("-1"), "product.price"}}) {
+    const auto answer = post(owner, json::array{enqueue(129), c.op}, "1");
+    EXPECT_EQ(answer.status, 422) << json::serialize(c.op) << ' ' << answer.text;
+    if (answer.status != 422) continue;
+    ASSERT_EQ(answer["errors"].as_array().size(), 1u);
+    EXPECT_EQ(answer["errors"].at(0).at("index"), 1);
+    EXPECT_NE(answer["errors"].at(0).at("reason").as_string().find(c.reasonMentions), std::string::npos) << answer.text;
+  }
+  std::string revision;
+  EXPECT_EQ(snapshot(&revision), before);
+  EXPECT_EQ(revision, "1");
+
+  // The largest price there is, and a price nobody wrote yet, are fine.
+  const auto answer =
+      post(owner, json::array{enqueue(99'999'999'999), patch("price", "999.999.999,99 €"), patch("priceOriginal", "")}, "1");
+  EXPECT_EQ(answer.status, 200) << answer.text;
+}
+
 TEST_F(StoreOps, OfTwoBatchesOnOneRevisionOneWinsAndTheOtherIsRefused) {
   Client member(service.port());
   ASSERT_EQ(member.login("operatore", PASSWORD).status, 200);

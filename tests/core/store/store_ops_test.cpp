@@ -124,7 +124,29 @@ INSTANTIATE_TEST_SUITE_P(
         BadBatch{R"([{"op":"addReparto","reparto":{"label":"x"}}])", "ops[0]: addReparto: reparto.id must be a string"},
         BadBatch{R"([{"op":"addEslTag","tag":{"id":""}}])", "ops[0]: addEslTag: tag.id must be a non-empty string"},
         BadBatch{R"([{"op":"replacePlan","plan":[]}])", "ops[0]: replacePlan: plan must be an object"},
-        BadBatch{R"([{"op":"upsertProductDevice","productId":"p"}])", "ops[0]: upsertProductDevice: needs eslCode"}));
+        BadBatch{R"([{"op":"upsertProductDevice","productId":"p"}])", "ops[0]: upsertProductDevice: needs eslCode"},
+        BadBatch{R"([{"op":"enqueuePrice","productId":"p","cents":-250}])",
+                 "ops[0]: enqueuePrice: cents must be whole cents from 0 to 99999999999"},
+        BadBatch{R"([{"op":"enqueuePrice","productId":"p","cents":100000000000}])",
+                 "ops[0]: enqueuePrice: cents must be whole cents from 0 to 99999999999"},
+        BadBatch{R"([{"op":"patchProduct","productId":"p","patch":{"price":"-2,50 €"}}])",
+                 "ops[0]: patchProduct: patch.price must be a price from 0 to 999.999.999,99 €"},
+        BadBatch{R"([{"op":"addProduct","repartoId":"r","product":{"id":"x","priceOriginal":"1.000.000.000"}}])",
+                 "ops[0]: addProduct: product.priceOriginal must be a price from 0 to 999.999.999,99 €"}));
+
+// The same errors in the users' words, for the service's answers.
+TEST(ReadStoreOps, SaysWhatIsWrongInItalianToo) {
+  for (const auto& [text, reason] : std::vector<std::pair<std::string, std::string>>{
+           {R"([{"op":"enqueuePrice","productId":"p","cents":1.5}])", "ops[0]: enqueuePrice: cents deve essere un numero intero"},
+           {R"([{"op":"patchProduct","patch":{}}])", "ops[0]: patchProduct: manca productId"},
+           {R"([{"op":"deleteEslTags","tagIds":["t",1]}])", "ops[0]: deleteEslTags: tagIds[1] deve essere un testo"},
+           {R"([{"op":"renameStore"}])", "ops[0]: operazione sconosciuta \"renameStore\""},
+           {R"([{"op":"enqueuePrice","productId":"p","cents":-1}])",
+            "ops[0]: enqueuePrice: cents deve essere un numero intero di centesimi da 0 a 99999999999"}}) {
+    EXPECT_EQ(readStoreOps(boost::json::parse(text)).reason, reason) << text;
+  }
+  EXPECT_EQ(readStoreOps(boost::json::parse(R"([{"op":"clearAllProducts"}])")).reason, "");
+}
 
 // ---------------------------------------------------------------- kinds
 
