@@ -183,7 +183,8 @@ struct ServiceApp::Impl {
   }
 
   HttpAdmission admit(const HttpRequest& header) {
-    const auto segments = pathSegments(targetPath(header));
+    // A path with a broken encoding is refused by the routing; here it only gets the smallest limit.
+    const auto segments = pathSegments(targetPath(header)).value_or(std::vector<std::string>{});
     const auto rule = bodyRule(header.method(), segments);
     const auto field = header[http::field::content_length];
     std::optional<std::uint64_t> length;
