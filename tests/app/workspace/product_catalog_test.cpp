@@ -94,21 +94,26 @@ class ProductCatalogTest : public ::testing::Test {
     return added ? added->id : std::string();
   }
 
-  // A department that holds products, with two fixtures of the plan assigned to it from the zone panel.
-  std::string departmentWithProductsAndFixtures() {
-    std::string chosen;
+  // The store's departments that have an id, in the store's order (copies: the snapshot changes under the test).
+  std::vector<std::string> departments() {
+    std::vector<std::string> ids;
     for (const auto& [repartoId, products] : mine->snapshot()->productsByReparto->entries()) {
-      if (!repartoId.empty() && !products->empty() && repartoWithId(*mine->snapshot(), repartoId)) {
-        chosen = repartoId;
-        break;
-      }
+      if (!repartoId.empty()) ids.push_back(repartoId);
     }
+    if (ids.size() < 2) throw std::runtime_error("the demo store has too few departments");
+    return ids;
+  }
+
+  // Two products in the department, and two fixtures of the plan assigned to it from the zone panel.
+  void fillDepartment(const std::string& repartoId) {
+    addThroughDialog(repartoId, "FRAGOLE", "3,20");
+    addThroughDialog(repartoId, "ZUCCHINE", "1,70");
     for (std::size_t i = 0; i < 2; ++i) {
       const auto fixtureId = *mine->snapshot()->plan->gondolas.at(i).id;
-      const auto form = lumaro::workspace::typeDepartment({}, chosen, *mine->snapshot()->repartos);
+      const auto form = lumaro::workspace::typeDepartment({}, repartoId, *mine->snapshot()->repartos);
+      ASSERT_EQ(form.department, repartoId);
       EXPECT_TRUE(awaitTask(catalog.saveFixtureDepartment(fixtureId, form)));
     }
-    return chosen;
   }
 };
 
@@ -121,8 +126,9 @@ TEST_F(ProductCatalogTest, DepartmentsAreNamedRenamedAndDeleted) {
   EXPECT_TRUE(theySee([&](const auto& s) { return repartoWithId(s, *again.id) && repartoWithId(s, *first.id); }));
 
   // A blank label keeps the old one; the department's fixtures take the new icon.
-  const auto withFixtures = departmentWithProductsAndFixtures();
-  const auto oldLabel = std::string(*repartoWithId(*mine->snapshot(), withFixtures)->label);
+  const std::string withFixtures(*first.id);
+  fillDepartment(withFixtures);
+  const std::string oldLabel = "Frutta & Verdura";
   awaitTask(mine->updateReparto(withFixtures, {std::string("  "), std::string("🧀")}));
   EXPECT_TRUE(theySee([&](const auto& s) {
     const auto* reparto = repartoWithId(s, withFixtures);
@@ -154,7 +160,7 @@ TEST_F(ProductCatalogTest, DepartmentsAreNamedRenamedAndDeleted) {
 }
 
 TEST_F(ProductCatalogTest, AProductAddedWithADeviceCodeIsBoundToANewLabel) {
-  const auto& repartoId = mine->snapshot()->productsByReparto->entries().back().first;
+  const std::string repartoId = departments().back();
   auto& dialog = *controller.addProductDialog();
   dialog.openAdd(QString::fromStdString(repartoId), false);
   EXPECT_EQ(dialog.submitText(), "Aggiungere");
@@ -174,7 +180,7 @@ TEST_F(ProductCatalogTest, AProductAddedWithADeviceCodeIsBoundToANewLabel) {
 }
 
 TEST_F(ProductCatalogTest, EditingThePriceThereAndBackLeavesNoPendingChange) {
-  const auto& repartoId = mine->snapshot()->productsByReparto->entries().front().first;
+  const std::string repartoId = departments().front();
   const auto id = addThroughDialog(repartoId, "BISCOTTI ALLO ZENZERO", "1,99");
   auto& dialog = *controller.editProductDialog();
 
@@ -203,9 +209,8 @@ TEST_F(ProductCatalogTest, EditingThePriceThereAndBackLeavesNoPendingChange) {
 }
 
 TEST_F(ProductCatalogTest, MovingOnlyTheDepartmentLeavesTheLabelAlone) {
-  const auto& entries = mine->snapshot()->productsByReparto->entries();
-  const auto from = entries.front().first;
-  const auto to = entries.back().first;
+  const std::string from = departments().front();
+  const std::string to = departments().back();
   ASSERT_NE(from, to);
   const auto id = addThroughDialog(from, "ACQUA FRIZZANTE", "0,39", "NEW-0100");
   ASSERT_TRUE(theySee([&](const auto& s) { return tagWithCode(s, "NEW-0100") != nullptr; }));
@@ -237,7 +242,7 @@ TEST_F(ProductCatalogTest, AttributesAndDesignsFollowTheDesignsForm) {
   awaitTask(service::apiSaveStore(member->client.api, owner->storeId(), loaded.snapshot, loaded.snapshotRevision));
   ASSERT_TRUE(waitUntil([&] { return mine->snapshot()->designTemplates->size() == 2; }));
 
-  const auto& repartoId = mine->snapshot()->productsByReparto->entries().front().first;
+  const std::string repartoId = departments().front();
   const auto id = addThroughDialog(repartoId, "OLIO EXTRAVERGINE", "8,90", "NEW-0200");
   ASSERT_TRUE(waitUntil([&] { return mine->getTagForProduct(id) != nullptr; }));
   // An attribute the next design does not show, set by another program.
@@ -275,7 +280,7 @@ TEST_F(ProductCatalogTest, AttributesAndDesignsFollowTheDesignsForm) {
 }
 
 TEST_F(ProductCatalogTest, DeletingOneOrThreeAsksFirstAndUnbindsTheirLabels) {
-  const auto& repartoId = mine->snapshot()->productsByReparto->entries().front().first;
+  const std::string repartoId = departments().front();
   const auto single = addThroughDialog(repartoId, "YOGURT BIANCO", "0,89", "NEW-0300");
   ASSERT_TRUE(waitUntil([&] { return mine->getTagForProduct(single) != nullptr; }));
 
