@@ -228,7 +228,7 @@ void ProductDialog::setFieldValue(const QString& key, const QString& value) {
   } else if (isSkuKey(name)) {
     form_.internalCode = std::move(text);
   } else {
-    form_.attributes[name] = std::move(text);
+    form_.attributes[name] = text;
   }
   refreshRows();
 }
