@@ -6,6 +6,8 @@
 // every call of the protocol runs here against the service as it answers;
 // protocol_calls_test.cpp runs them again against the other forms a service
 // may answer in.
+#include <QBuffer>
+#include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSettings>
@@ -40,9 +42,15 @@ using testing::waitUntil;
 constexpr char MILANO[] = "Marelo Market Milano";  // Base Station online, six prices queued
 constexpr char TORINO[] = "Marelo Market Torino";  // Base Station offline
 
-// The smallest JPEG the service takes: start and end markers around a header.
+// A small real JPEG: the service reads an image's header before it keeps it.
 QByteArray tinyJpeg() {
-  return QByteArray::fromHex("ffd8ffe000104a46494600010100000100010000ffd9");
+  QImage image(4, 4, QImage::Format_RGB32);
+  image.fill(Qt::darkGreen);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "JPG")) throw std::runtime_error("no JPEG writer");
+  return bytes;
 }
 
 class RealServiceFamiliesTest : public ::testing::Test {

@@ -57,8 +57,11 @@ json::array ops(const char* text) { return json::parse(text).as_array(); }
 
 class RealServiceTest : public ::testing::Test {
  protected:
-  // One service for the suite: starting it hashes the demo passwords, which is slow.
-  static void SetUpTestSuite() { service = std::make_unique<testing::RunningService>(); }
+  // One service for the suite: starting it hashes the demo passwords, which is slow. Its
+  // sign-in guard lets the wrong passwords of these tests through; the guard has tests of its own.
+  static void SetUpTestSuite() {
+    service = std::make_unique<testing::RunningService>(QStringList{"--sign-in-free-failures", "100"});
+  }
   static void TearDownTestSuite() { service.reset(); }
   static inline std::unique_ptr<testing::RunningService> service;
 
