@@ -20,6 +20,12 @@ const lumaro::store::Product* productWithId(const lumaro::store::StoreSnapshot& 
   return lumaro::store::findProductIn(snapshot, id);
 }
 
+// The product's price in that copy; none while the copy does not hold the product yet.
+std::optional<std::string> priceIn(const lumaro::store::StoreSnapshot& snapshot, std::string_view id) {
+  const auto* product = productWithId(snapshot, id);
+  return product && product->price ? std::optional<std::string>(std::string(*product->price)) : std::nullopt;
+}
+
 std::optional<std::int64_t> queuedCents(const lumaro::store::StoreSnapshot& snapshot, std::string_view id) {
   const auto* cents = snapshot.enqueuedPrices ? snapshot.enqueuedPrices->find(id) : nullptr;
   return cents ? std::optional(*cents) : std::nullopt;
@@ -84,7 +90,7 @@ TEST_F(PriceEnqueueTest, InviaAllaCodaQueuesTheSendableAndReportsTheRest) {
   EXPECT_TRUE(queue.listPendingPrice(three.withoutCode).has_value());  // skipped products keep their edits
   EXPECT_TRUE(theySee([&](const auto& s) {
     const auto* sent = productWithId(s, three.sendable);
-    return queuedCents(s, three.sendable) == 150 && !queuedCents(s, three.withoutCode) &&
+    return sent && queuedCents(s, three.sendable) == 150 && !queuedCents(s, three.withoutCode) &&
            !queuedCents(s, three.withoutEan) && sent->price == "1,50 €" && sent->priceOriginal == "1,00 €";
   }));
 }
@@ -111,7 +117,7 @@ TEST_F(PriceEnqueueTest, ZoneEditsAreSentFromTheZone) {
   EXPECT_EQ(queue.pendingCount(), 0);
   EXPECT_EQ(queue.feedbackOk(), 1);
   EXPECT_TRUE(theySee([&](const auto& s) {
-    return queuedCents(s, id) == 440 && productWithId(s, id)->price == "4,40 €";
+    return queuedCents(s, id) == 440 && priceIn(s, id) == "4,40 €";
   }));
 
   // Closing the zone drops its edits with their prices restored.
@@ -133,7 +139,7 @@ TEST_F(PriceEnqueueTest, OutOfTheQueueTheLabelsPriceComesBack) {
   queue.removeFromUpdateQueue(QString::fromStdString(id));
   EXPECT_TRUE(theySee([&](const auto& s) {
     const auto* p = productWithId(s, id);
-    return !queuedCents(s, id) && p->price == "5,00 €" && !p->priceChangedAt;
+    return p && !queuedCents(s, id) && p->price == "5,00 €" && !p->priceChangedAt;
   }));
 }
 
@@ -144,13 +150,13 @@ TEST_F(PriceEnqueueTest, PercentagesCompoundAndCancelAllRestoresTheLabelsPrices)
   EXPECT_EQ(queue.applyBulkPricePercent(both, 10).applied, 2);
   EXPECT_EQ(queue.applyBulkPricePercent({QString::fromStdString(one)}, 10).applied, 1);
   EXPECT_EQ(queue.listPendingPrice(one), "1,21 €");
-  EXPECT_TRUE(theySee([&](const auto& s) { return productWithId(s, one)->price == "1,21 €"; }));
+  EXPECT_TRUE(theySee([&](const auto& s) { return priceIn(s, one) == "1,21 €"; }));
   EXPECT_EQ(queue.cancellaLabel(), "Cancella tutti i cambi");
 
   queue.cancelAllListPendingChanges();
   EXPECT_EQ(queue.listPendingCount(), 0);
   EXPECT_TRUE(theySee([&](const auto& s) {
-    return productWithId(s, one)->price == "1,00 €" && productWithId(s, other)->price == "2,00 €";
+    return priceIn(s, one) == "1,00 €" && priceIn(s, other) == "2,00 €";
   }));
 }
 
