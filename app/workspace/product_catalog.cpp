@@ -50,35 +50,17 @@ ProductCatalog::~ProductCatalog() = default;
 
 // ---- dialogs and feedback -------------------------------------------------------------------------
 
-void ProductCatalog::setAddProductOpen(bool open) {
-  if (addProductOpen_ == open) return;
-  addProductOpen_ = open;
+void ProductCatalog::setDialogOpen(bool& flag, bool open) {
+  if (flag == open) return;
+  flag = open;
   emit dialogsChanged();
 }
 
-void ProductCatalog::setImportProductsOpen(bool open) {
-  if (importProductsOpen_ == open) return;
-  importProductsOpen_ = open;
-  emit dialogsChanged();
-}
-
-void ProductCatalog::setImportPricesOpen(bool open) {
-  if (importPricesOpen_ == open) return;
-  importPricesOpen_ = open;
-  emit dialogsChanged();
-}
-
-void ProductCatalog::setImportTagsOpen(bool open) {
-  if (importTagsOpen_ == open) return;
-  importTagsOpen_ = open;
-  emit dialogsChanged();
-}
-
-void ProductCatalog::setImportMapOpen(bool open) {
-  if (importMapOpen_ == open) return;
-  importMapOpen_ = open;
-  emit dialogsChanged();
-}
+void ProductCatalog::setAddProductOpen(bool open) { setDialogOpen(addProductOpen_, open); }
+void ProductCatalog::setImportProductsOpen(bool open) { setDialogOpen(importProductsOpen_, open); }
+void ProductCatalog::setImportPricesOpen(bool open) { setDialogOpen(importPricesOpen_, open); }
+void ProductCatalog::setImportTagsOpen(bool open) { setDialogOpen(importTagsOpen_, open); }
+void ProductCatalog::setImportMapOpen(bool open) { setDialogOpen(importMapOpen_, open); }
 
 void ProductCatalog::editProductItem(const QString& productId) {
   if (editProductId_ == productId) return;

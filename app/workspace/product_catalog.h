@@ -137,6 +137,7 @@ class ProductCatalog : public QObject {
   void actionFinished(lumaro::app::workspace::ProductCatalog::Action action, bool ok);
 
  private:
+  void setDialogOpen(bool& flag, bool open);
   void setFeedback(FeedbackType type, const QString& text);
   void fail(const QString& logPrefix, const std::exception& error);
   void run(QCoro::Task<bool> task, Action action, const QString& label);
