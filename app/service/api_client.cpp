@@ -110,6 +110,7 @@ QCoro::Task<OwnedReply> ApiClient::send(QString path, ApiRequest request, bool j
 }
 
 QCoro::Task<std::optional<boost::json::value>> ApiClient::apiFetch(QString path, ApiRequest request) {
+  const protocol::JsonLimits answerLimits = request.answerLimits;  // the request itself goes to send
   auto sending = send(path, std::move(request), true);
   const auto reply = co_await std::move(sending);
 
@@ -118,7 +119,7 @@ QCoro::Task<std::optional<boost::json::value>> ApiClient::apiFetch(QString path,
 
   const QByteArray text = reply->readAll();
   const std::string_view textView(text.constData(), static_cast<std::size_t>(text.size()));
-  auto body = protocol::parseResponseBody(textView, request.answerLimits);
+  auto body = protocol::parseResponseBody(textView, answerLimits);
   const auto pathText = toStdString(path);
   if (*status < 200 || *status > 299) {
     auto message = protocol::errorStatusMessage(*status, pathText, textView, body);
