@@ -183,22 +183,36 @@ void ProductCatalog::startSaveEditProduct(form::ProductForm product) {
 
 // ---- list and zone edits ------------------------------------------------------------------------
 
+QCoro::Task<bool> ProductCatalog::sendProductPatch(std::string repartoId, std::string productId,
+                                                   lumaro::store::ProductPatch patch) {
+  QPointer<ProductCatalog> self(this);
+  try {
+    auto updating = provider_.updateProduct(repartoId, productId, std::move(patch));
+    co_await std::move(updating);
+    co_return true;
+  } catch (const std::exception& error) {
+    if (self) fail({}, error);
+  }
+  co_return false;
+}
+
+QCoro::Task<bool> ProductCatalog::writeLabelField(std::string repartoId, std::string productId, std::string member,
+                                                  std::string value, QString logLine) {
+  QPointer<ProductCatalog> self(this);
+  auto sending = sendProductPatch(std::move(repartoId), productId, {{member, value}});
+  const bool sent = co_await std::move(sending);
+  if (!sent || !self) co_return sent;
+  queue_.markTagUpdatePending(productId);
+  log_.append(logLine, LogLevel::info);
+  co_return true;
+}
+
 QCoro::Task<bool> ProductCatalog::writeListField(std::string productId, std::string member, std::string value,
                                                  QString logLine) {
   const auto repartoId = knownRepartoOf(productId);
   if (!repartoId) co_return false;
-  QPointer<ProductCatalog> self(this);
-  try {
-    auto updating = provider_.updateProduct(*repartoId, productId, {{member, value}});
-    co_await std::move(updating);
-  } catch (const std::exception& error) {
-    if (self) fail({}, error);
-    co_return false;
-  }
-  if (!self) co_return true;
-  queue_.markTagUpdatePending(productId);
-  log_.append(logLine, LogLevel::info);
-  co_return true;
+  auto writing = writeLabelField(*repartoId, std::move(productId), std::move(member), std::move(value), logLine);
+  co_return co_await std::move(writing);
 }
 
 namespace {
@@ -224,35 +238,22 @@ QCoro::Task<bool> ProductCatalog::changeListInternalCode(std::string productId, 
 }
 
 QCoro::Task<bool> ProductCatalog::changeProductField(std::string productId, std::string field, std::string value) {
-  const std::string zone = zoneKey_();
+  std::string zone = zoneKey_();
   if (zone.empty() || (field != "name" && field != "ean")) co_return false;
   value = trimmed(value);
-  QPointer<ProductCatalog> self(this);
-  try {
-    auto updating = provider_.updateProduct(zone, productId, {{field, value}});
-    co_await std::move(updating);
-  } catch (const std::exception& error) {
-    if (self) fail({}, error);
-    co_return false;
-  }
-  if (!self) co_return true;
-  queue_.markTagUpdatePending(productId);
   const QString prefix = field == "name" ? QStringLiteral("Nome aggiornato: ") : QStringLiteral("EAN aggiornato: ");
-  log_.append(prefix + toQString(value), LogLevel::info);
-  co_return true;
+  const QString line = prefix + toQString(value);
+  auto writing = writeLabelField(std::move(zone), std::move(productId), std::move(field), std::move(value), line);
+  co_return co_await std::move(writing);
 }
 
 QCoro::Task<bool> ProductCatalog::changeListImage(std::string productId, std::string url) {
   const auto repartoId = knownRepartoOf(productId);
   if (!repartoId) co_return false;
   QPointer<ProductCatalog> self(this);
-  try {
-    auto updating = provider_.updateProduct(*repartoId, productId, {{"img", url}});
-    co_await std::move(updating);
-  } catch (const std::exception& error) {
-    if (self) fail({}, error);
-    co_return false;
-  }
+  auto sending = sendProductPatch(*repartoId, productId, {{"img", url}});
+  const bool sent = co_await std::move(sending);
+  if (!sent) co_return false;
   if (self) log_.append(QStringLiteral("Immagine prodotto aggiornata"), LogLevel::info);
   co_return true;
 }
@@ -290,13 +291,9 @@ QCoro::Task<bool> ProductCatalog::changeListPriceType(std::string productId, std
   const std::string own(form::normalizeProductPriceType(product->priceType ? std::string_view(*product->priceType) : ""));
   if (wanted == own) co_return false;
   QPointer<ProductCatalog> self(this);
-  try {
-    auto updating = provider_.updateProduct(*repartoId, productId, {{"priceType", wanted}});
-    co_await std::move(updating);
-  } catch (const std::exception& error) {
-    if (self) fail({}, error);
-    co_return false;
-  }
+  auto sending = sendProductPatch(*repartoId, productId, {{"priceType", wanted}});
+  const bool sent = co_await std::move(sending);
+  if (!sent) co_return false;
   if (self && provider_.getTagForProduct(productId)) queue_.markTagUpdatePending(productId);
   co_return true;
 }

@@ -143,6 +143,12 @@ class ProductCatalog : public QObject {
   void run(QCoro::Task<bool> task, Action action, const QString& label);
   // The product's department when the store can persist and both are known.
   std::optional<std::string> knownRepartoOf(const std::string& productId) const;
+  // Sends the patch; a failure becomes the error feedback. True when the service took it.
+  QCoro::Task<bool> sendProductPatch(std::string repartoId, std::string productId, lumaro::store::ProductPatch patch);
+  // A member the label prints: written, then the label marked to be written again and the line logged.
+  QCoro::Task<bool> writeLabelField(std::string repartoId, std::string productId, std::string member,
+                                    std::string value, QString logLine);
+  // The same in the product's own department, when the store can persist and it is known.
   QCoro::Task<bool> writeListField(std::string productId, std::string member, std::string value, QString logLine);
   QString displayNameOf(const std::string& productId) const;
 
