@@ -45,6 +45,10 @@ ListProducts::ListProducts(const store::StoreSnapshot& snapshot, const ListProdu
   }
 }
 
+bool ListProducts::indexes(const store::StoreSnapshot& snapshot) const {
+  return products_ == snapshot.productsByReparto && repartos_ == snapshot.repartos && tags_ == snapshot.eslTags;
+}
+
 void ListProducts::index(const store::StoreSnapshot& snapshot) {
   products_ = snapshot.productsByReparto;
   repartos_ = snapshot.repartos;

@@ -42,6 +42,8 @@ class ListProducts {
   // price then prepares one text, not the whole store's.
   ListProducts(const store::StoreSnapshot& snapshot, const ListProducts& previous);
 
+  // Whether it was built from these very parts (a changed snapshot has new ones).
+  bool indexes(const store::StoreSnapshot& snapshot) const;
   const std::vector<ListEntry>& entries() const { return entries_; }
   const std::string& searchText(std::size_t row) const { return searchTexts_[row]; }
   std::size_t size() const { return entries_.size(); }
