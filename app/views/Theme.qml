@@ -22,6 +22,14 @@ QtObject {
     readonly property color error: "#b3261e"
     readonly property color scrim: "#66000000"
 
+    // Table rows: queued for the labels, typed and not yet sent, selected.
+    readonly property color rowEnqueued: "#fdf3dc"
+    readonly property color rowPending: "#e6f2ee"
+    readonly property color rowSelected: "#eef5f3"
+    readonly property color rowHovered: "#faf9f6"
+    readonly property color stickyShadow: "#22000000"
+    readonly property string monoFont: "monospace"
+
     // The Hub, light on its blue background.
     readonly property color hubInk: "#ffffff"
     readonly property color hubLight: "#f7f7f7"

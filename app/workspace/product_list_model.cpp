@@ -1,5 +1,6 @@
 #include "app/workspace/product_list_model.h"
 
+#include <QCollator>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <qcoro/qcorofuture.h>
@@ -8,11 +9,37 @@
 #include "app/service/text_conversion.h"
 #include "app/workspace/local_calendar.h"
 #include "core/store/price.h"
+#include "core/workspace/device_types.h"
 #include "core/workspace/product_form.h"
 
 namespace lumaro::app::workspace {
 
 namespace lw = lumaro::workspace;
+
+namespace {
+
+std::vector<views::Option> optionsOf(const std::vector<lw::ListOption>& options) {
+  std::vector<views::Option> out;
+  out.reserve(options.size());
+  for (const auto& option : options) out.push_back({toQString(option.value), toQString(option.label), {}});
+  return out;
+}
+
+std::vector<views::Option> repartoChoices(const lumaro::store::StoreSnapshot& snapshot) {
+  auto options = optionsOf(lw::repartoOptions(snapshot));
+  QCollator italian{QLocale(QLocale::Italian, QLocale::Italy)};
+  std::stable_sort(options.begin(), options.end(),
+                   [&](const views::Option& a, const views::Option& b) { return italian.compare(a.label, b.label) < 0; });
+  return options;
+}
+
+std::vector<views::Option> deviceTypeChoices(const lumaro::store::StoreSnapshot& snapshot) {
+  const auto& profiles = snapshot.deviceProfiles;
+  const auto enabled = profiles ? lw::getEnabledDeviceTypes("", *profiles) : std::vector<std::string>();
+  return optionsOf(lw::deviceTypeOptions(snapshot, enabled));
+}
+
+}  // namespace
 
 // What one filter pass reads and makes: values and shared immutable parts
 // only, so the worker thread touches nothing the UI thread changes.
@@ -25,14 +52,23 @@ struct ProductListModel::Pass {
   struct Result {
     std::shared_ptr<const lw::ListProducts> products;
     std::vector<std::uint32_t> positions;
+    // Made again only with a changed snapshot.
+    std::optional<std::vector<views::Option>> repartos;
+    std::optional<std::vector<views::Option>> deviceTypes;
   };
   Result run() const {
-    auto products = !previous                    ? std::make_shared<const lw::ListProducts>(snapshot)
-                    : previous->indexes(snapshot) ? previous
-                                                  : std::make_shared<const lw::ListProducts>(snapshot, *previous);
+    Result result;
+    if (previous && previous->indexes(snapshot)) {
+      result.products = previous;
+    } else {
+      result.products = previous ? std::make_shared<const lw::ListProducts>(snapshot, *previous)
+                                 : std::make_shared<const lw::ListProducts>(snapshot);
+      result.repartos = repartoChoices(snapshot);
+      result.deviceTypes = deviceTypeChoices(snapshot);
+    }
     const lw::UltimiCambiWindow window(nowMs, systemCalendar());
-    auto positions = lw::visibleRows(*products, snapshot.enqueuedPrices.get(), filter, window);
-    return {std::move(products), std::move(positions)};
+    result.positions = lw::visibleRows(*result.products, snapshot.enqueuedPrices.get(), filter, window);
+    return result;
   }
 };
 
@@ -107,6 +143,8 @@ QCoro::Task<void> ProductListModel::runPasses() {
     auto future = QtConcurrent::run([pass = std::move(pass)] { return pass.run(); });
     Pass::Result result = co_await std::move(future);
     if (!self) co_return;
+    if (result.repartos) repartoOptions_.setOptions(std::move(*result.repartos));
+    if (result.deviceTypes) deviceTypeOptions_.setOptions(std::move(*result.deviceTypes));
     applyRows(std::move(result.products), result.positions);
   } while (again_);
   running_ = false;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/service/owned_tasks.h"
+#include "app/views/option_list.h"
 #include "app/workspace/workspace_controller.h"
 #include "core/workspace/product_list.h"
 
@@ -46,6 +47,9 @@ class ProductListModel : public QAbstractListModel {
   Q_PROPERTY(SelectAll selectAllState READ selectAllState NOTIFY selectionChanged)
   Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
   Q_PROPERTY(QStringList selectedIds READ selectedIds NOTIFY selectionChanged)
+  // The pickers' choices, made once per change of the store, not per row.
+  Q_PROPERTY(lumaro::app::views::OptionList* repartoOptions READ repartoOptions CONSTANT)
+  Q_PROPERTY(lumaro::app::views::OptionList* deviceTypeOptions READ deviceTypeOptions CONSTANT)
 
  public:
   enum class SelectAll { Disabled, Unchecked, Mixed, Checked };
@@ -93,6 +97,8 @@ class ProductListModel : public QAbstractListModel {
   SelectAll selectAllState() const;
   int selectedCount() const { return static_cast<int>(selected_.size()); }
   QStringList selectedIds() const;
+  views::OptionList* repartoOptions() { return &repartoOptions_; }
+  views::OptionList* deviceTypeOptions() { return &deviceTypeOptions_; }
 
   Q_INVOKABLE void toggleSelected(const QString& productId);
   // Selects every visible row, or deselects them all when all were selected;
@@ -132,6 +138,8 @@ class ProductListModel : public QAbstractListModel {
   std::vector<const lumaro::workspace::ListEntry*> rows_;  // into products_
   std::unordered_set<std::string> selected_;
   std::unordered_map<std::string, std::string> deviceTypeDrafts_;
+  views::OptionList repartoOptions_;
+  views::OptionList deviceTypeOptions_;
   bool running_ = false;
   bool again_ = false;
   std::unique_ptr<service::OwnedTasks> tasks_;  // last: its tasks are let go before what they use

@@ -1,0 +1,190 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Lumaro.Views
+import Lumaro.Workspace
+
+// "Prodotti": every product of the store, edited in place. The rows come
+// from ProductListModel (only the drawn ones ask for their data); the header
+// stays on top and the select, image and name columns stay on the left while
+// the table scrolls sideways.
+Item {
+    id: view
+
+    required property WorkspaceController workspace
+    required property ProductListModel rows
+    readonly property bool canPersist: view.workspace.provider.canPersist
+    readonly property bool compact: width <= 1180 || height <= 900
+
+    // Column widths; the name takes what the others leave, at least 320 px.
+    readonly property int selectWidth: 44
+    readonly property int imageWidth: 64
+    readonly property int stickyWidth: selectWidth + imageWidth + nameWidth
+    readonly property var columns: [
+        { key: "ultimoCambio", title: "Ultimo cambio", width: 140 },
+        { key: "ean", title: "Bar Code", width: 200 },
+        { key: "sku", title: "SKU", width: 200 },
+        { key: "reparto", title: "Reparti", width: 120 },
+        { key: "deviceCode", title: "Device Code", width: 160 },
+        { key: "ultimoPrezzo", title: "Ultimo prezzo", width: 88 },
+        { key: "price", title: "Prezzo", width: 84 },
+        { key: "delete", title: "", width: 36 }
+    ]
+    readonly property int restWidth: columns.reduce((sum, column) => sum + column.width, 0)
+    readonly property int nameWidth: Math.max(320, table.width - selectWidth - imageWidth - restWidth)
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.topMargin: view.compact ? 56 : 72
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        spacing: 12
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+
+            FieldInput {
+                Layout.fillWidth: true
+                Layout.maximumWidth: 480
+                placeholderText: "Cerca prodotti, codici, reparti…"
+                text: view.rows.searchText
+                onTextEdited: view.rows.searchText = text
+            }
+            Item { Layout.fillWidth: true }
+            AppButton {
+                text: "Aggiorna lista"
+                ToolTip.visible: hovered
+                ToolTip.text: "Aggiorna"
+                onClicked: view.workspace.ultimiCambi.refreshUltimiCambiFilter()
+            }
+            AppButton {
+                visible: view.workspace.priceQueue.listSendableCount > 0
+                text: view.workspace.priceQueue.cancellaLabel
+                enabled: view.canPersist && !view.workspace.priceQueue.listCommitBusy
+                onClicked: view.workspace.priceQueue.cancelAllListPendingChanges()
+            }
+            AppButton {
+                text: view.workspace.priceQueue.inviaAllaCodaLabel
+                highlighted: view.workspace.priceQueue.listSendableCount > 0
+                enabled: view.canPersist && view.workspace.priceQueue.listSendableCount > 0
+                         && !view.workspace.priceQueue.listCommitBusy
+                onClicked: view.workspace.commitListPendingChanges()
+            }
+        }
+
+        Label {
+            Layout.fillWidth: true
+            visible: view.workspace.catalog.feedbackText !== ""
+            text: view.workspace.catalog.feedbackText
+            wrapMode: Text.Wrap
+            color: view.workspace.catalog.feedbackType === ProductCatalog.Error ? Theme.error : Theme.accent
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
+        }
+
+        ListView {
+            id: table
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: view.rows
+            boundsBehavior: Flickable.StopAtBounds
+            flickableDirection: Flickable.HorizontalAndVerticalFlick
+            contentWidth: view.stickyWidth + view.restWidth
+            // Eight rows drawn beyond the visible ones on each side.
+            cacheBuffer: 8 * 60
+            headerPositioning: ListView.OverlayHeader
+            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.horizontal: ScrollBar {}
+            Accessible.role: Accessible.Table
+            Accessible.name: "Prodotti"
+
+            header: Rectangle {
+                z: 3
+                width: table.contentWidth
+                height: 44
+                color: Theme.cardBackground
+
+                Row {
+                    x: view.stickyWidth
+                    height: parent.height
+                    Repeater {
+                        model: view.columns
+                        Label {
+                            required property var modelData
+                            width: modelData.width
+                            height: parent.height
+                            leftPadding: 8
+                            verticalAlignment: Text.AlignVCenter
+                            text: modelData.title
+                            color: Theme.mutedInk
+                            font.pixelSize: 13
+                            font.weight: Font.DemiBold
+                            elide: Text.ElideRight
+                        }
+                    }
+                }
+                Rectangle {
+                    x: table.contentX
+                    width: view.stickyWidth
+                    height: parent.height
+                    color: Theme.cardBackground
+                    Row {
+                        height: parent.height
+                        Item {
+                            width: view.selectWidth
+                            height: parent.height
+                            CheckBox {
+                                anchors.centerIn: parent
+                                enabled: view.rows.selectAllState !== ProductListModel.Disabled
+                                tristate: true
+                                checkState: view.rows.selectAllState === ProductListModel.Checked ? Qt.Checked
+                                          : view.rows.selectAllState === ProductListModel.Mixed ? Qt.PartiallyChecked
+                                          : Qt.Unchecked
+                                nextCheckState: function() { return checkState }
+                                Accessible.name: "Seleziona tutti i prodotti visibili"
+                                onClicked: view.rows.toggleAllVisible()
+                            }
+                        }
+                        Item { width: view.imageWidth; height: parent.height; Accessible.name: "Immagine" }
+                        Label {
+                            width: view.nameWidth
+                            height: parent.height
+                            leftPadding: 8
+                            verticalAlignment: Text.AlignVCenter
+                            text: view.rows.header
+                            color: Theme.ink
+                            font.pixelSize: 13
+                            font.weight: Font.DemiBold
+                            Accessible.name: text
+                        }
+                    }
+                }
+                Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.cardBorder }
+            }
+
+            delegate: ProductListRow {
+                width: table.contentWidth
+                workspace: view.workspace
+                rows: view.rows
+                canPersist: view.canPersist
+                stickyX: table.contentX
+                scrolledSideways: table.contentX > 0
+                selectWidth: view.selectWidth
+                imageWidth: view.imageWidth
+                nameWidth: view.nameWidth
+            }
+
+            Label {
+                anchors.centerIn: parent
+                visible: view.rows.count === 0 && !view.rows.filtering
+                text: view.rows.emptyText
+                color: Theme.mutedInk
+                font.pixelSize: 16
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+    }
+}
