@@ -3,6 +3,7 @@ import Lumaro.Account
 import Lumaro.Host
 import Lumaro.Store
 import Lumaro.Views
+import Lumaro.Workspace
 
 // One store's session: the loading card until the store can be shown, then
 // the workspace with the conflict dialog and the remote-update notice over it.
@@ -36,9 +37,19 @@ StoreViewScope {
         onRetryRequested: session.sessions.leaveFlow.startLeavingDiscarding()
     }
 
+    readonly property bool workspaceShown: session.provider.showWorkspace && session.sessions.viewFailure === ""
+
+    DesktopShell {
+        anchors.fill: parent
+        visible: session.workspaceShown && !session.sessions.phoneLayout
+        workspace: workspace
+        account: session.account
+        reducedMotion: session.reducedMotion
+    }
+
     StoreWorkspace {
         anchors.fill: parent
-        visible: session.provider.showWorkspace && session.sessions.viewFailure === ""
+        visible: session.workspaceShown && session.sessions.phoneLayout
         provider: session.provider
         account: session.account
     }
@@ -62,5 +73,12 @@ StoreViewScope {
 
     ConfirmDialog {
         prompt: session.sessions.prompt
+    }
+
+    // One per store session: the controllers behind the workspace's views.
+    // Declared last so that it goes last: the views never outlive it.
+    WorkspaceController {
+        id: workspace
+        provider: session.provider
     }
 }

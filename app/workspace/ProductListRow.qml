@@ -195,8 +195,9 @@ Rectangle {
                     clip: true
                     color: Theme.pictureBackground
                     Image {
+                        id: picture
                         anchors.fill: parent
-                        visible: row.image !== ""
+                        visible: row.image !== "" && status === Image.Ready
                         source: row.image
                         fillMode: Image.PreserveAspectCrop
                         asynchronous: true
@@ -205,7 +206,7 @@ Rectangle {
                     }
                     Label {
                         anchors.centerIn: parent
-                        visible: row.image === ""
+                        visible: !picture.visible
                         text: row.repartoIcon
                         opacity: 0.45
                         font.pixelSize: 18

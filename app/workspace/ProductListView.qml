@@ -114,7 +114,7 @@ Item {
                         Label {
                             required property var modelData
                             width: modelData.width
-                            height: parent.height
+                            height: 44
                             leftPadding: 8
                             verticalAlignment: Text.AlignVCenter
                             text: modelData.title

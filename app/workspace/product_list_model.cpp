@@ -1,6 +1,5 @@
 #include "app/workspace/product_list_model.h"
 
-#include <QCollator>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <qcoro/qcorofuture.h>
@@ -8,6 +7,8 @@
 
 #include "app/service/text_conversion.h"
 #include "app/workspace/local_calendar.h"
+#include "app/workspace/reparto_choices.h"
+#include "app/workspace/workspace_controller.h"
 #include "core/store/price.h"
 #include "core/workspace/device_types.h"
 #include "core/workspace/product_form.h"
@@ -23,14 +24,6 @@ std::vector<views::Option> optionsOf(const std::vector<lw::ListOption>& options)
   out.reserve(options.size());
   for (const auto& option : options) out.push_back({toQString(option.value), toQString(option.label), {}});
   return out;
-}
-
-std::vector<views::Option> repartoChoices(const lumaro::store::StoreSnapshot& snapshot) {
-  auto options = optionsOf(lw::repartoOptions(snapshot));
-  QCollator italian{QLocale(QLocale::Italian, QLocale::Italy)};
-  std::stable_sort(options.begin(), options.end(),
-                   [&](const views::Option& a, const views::Option& b) { return italian.compare(a.label, b.label) < 0; });
-  return options;
 }
 
 std::vector<views::Option> deviceTypeChoices(const lumaro::store::StoreSnapshot& snapshot) {
@@ -63,7 +56,7 @@ struct ProductListModel::Pass {
     } else {
       result.products = previous ? std::make_shared<const lw::ListProducts>(snapshot, *previous)
                                  : std::make_shared<const lw::ListProducts>(snapshot);
-      result.repartos = repartoChoices(snapshot);
+      result.repartos = repartoChoices(snapshot, RepartoLabels::Plain);
       result.deviceTypes = deviceTypeChoices(snapshot);
     }
     const lw::UltimiCambiWindow window(nowMs, systemCalendar());
@@ -75,6 +68,8 @@ struct ProductListModel::Pass {
 ProductListModel::ProductListModel(QObject* parent) : QAbstractListModel(parent) {}
 
 ProductListModel::~ProductListModel() = default;
+
+WorkspaceController* ProductListModel::workspace() const { return workspace_; }
 
 void ProductListModel::setWorkspace(WorkspaceController* workspace) {
   if (workspace_ || !workspace || !workspace->provider()) return;

@@ -23,14 +23,16 @@
 
 #include "app/service/owned_tasks.h"
 #include "app/views/option_list.h"
-#include "app/workspace/workspace_controller.h"
 #include "core/workspace/product_list.h"
 
 namespace lumaro::app::workspace {
 
+class WorkspaceController;
+
 class ProductListModel : public QAbstractListModel {
   Q_OBJECT
   QML_ELEMENT
+  Q_MOC_INCLUDE("app/workspace/workspace_controller.h")
   // Set once, when the list is made.
   Q_PROPERTY(lumaro::app::workspace::WorkspaceController* workspace READ workspace WRITE setWorkspace NOTIFY
                  workspaceChanged)
@@ -80,7 +82,7 @@ class ProductListModel : public QAbstractListModel {
   explicit ProductListModel(QObject* parent = nullptr);
   ~ProductListModel() override;
 
-  WorkspaceController* workspace() const { return workspace_; }
+  WorkspaceController* workspace() const;
   void setWorkspace(WorkspaceController* workspace);
   QString searchText() const { return QString::fromStdString(filter_.search); }
   void setSearchText(const QString& text);

@@ -11,10 +11,13 @@
 #include <string>
 
 #include "app/store/store_data_provider.h"
+#include "app/workspace/bulk_editor.h"
+#include "app/workspace/desktop_shell_state.h"
 #include "app/workspace/operation_status.h"
 #include "app/workspace/price_enqueue.h"
 #include "app/workspace/product_catalog.h"
 #include "app/workspace/product_dialog.h"
+#include "app/workspace/product_list_model.h"
 #include "app/workspace/ultimi_cambi.h"
 
 namespace lumaro::app::workspace {
@@ -30,6 +33,9 @@ class WorkspaceController : public QObject {
   Q_PROPERTY(lumaro::app::workspace::OperationStatus* operationStatus READ operationStatus CONSTANT)
   Q_PROPERTY(lumaro::app::workspace::ProductDialog* addProductDialog READ addProductDialog NOTIFY providerChanged)
   Q_PROPERTY(lumaro::app::workspace::ProductDialog* editProductDialog READ editProductDialog NOTIFY providerChanged)
+  Q_PROPERTY(lumaro::app::workspace::ProductListModel* productList READ productList NOTIFY providerChanged)
+  Q_PROPERTY(lumaro::app::workspace::DesktopShellState* shell READ shell NOTIFY providerChanged)
+  Q_PROPERTY(lumaro::app::workspace::BulkEditor* bulkEditor READ bulkEditor NOTIFY providerChanged)
   Q_PROPERTY(QString zoneKey READ zoneKey NOTIFY zoneKeyChanged)
 
  public:
@@ -46,6 +52,10 @@ class WorkspaceController : public QObject {
   OperationStatus* operationStatus() { return &operationStatus_; }
   ProductDialog* addProductDialog() const;
   ProductDialog* editProductDialog() const;
+  // The product list's rows and selection, and the layout of the workspace.
+  ProductListModel* productList() const;
+  DesktopShellState* shell() const;
+  BulkEditor* bulkEditor() const;
 
   // The department of the fixture open in the zone panel ("" when closed).
   QString zoneKey() const { return QString::fromStdString(zoneKey_); }
@@ -56,6 +66,11 @@ class WorkspaceController : public QObject {
   // "Invia alla coda": a failure is shown in the operation status window.
   QCoro::Task<bool> sendListToQueue();
   Q_INVOKABLE void commitListPendingChanges();
+  // "Gestione": a product for the default department (the list shows it), or a
+  // department with no label, then shown in the Reparti panel.
+  Q_INVOKABLE void addProductFromMenu();
+  QCoro::Task<void> addRepartoFromMenu();
+  Q_INVOKABLE void startAddRepartoFromMenu();
 
  signals:
   void providerChanged();
@@ -63,10 +78,12 @@ class WorkspaceController : public QObject {
 
  private:
   struct Parts;
+  struct Views;
   std::string zoneKey_;
   QPointer<store::StoreDataProvider> provider_;
   OperationStatus operationStatus_;
   std::unique_ptr<Parts> parts_;
+  std::unique_ptr<Views> views_;  // read the parts: made after them, gone before them
 };
 
 }  // namespace lumaro::app::workspace

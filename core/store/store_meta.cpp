@@ -30,4 +30,9 @@ std::string_view stationRadioText(StationRadio radio) {
   return "never";
 }
 
+std::string baseStationBadge(const StoreMeta& meta) {
+  if (!meta.hasBaseStation) return {};
+  return meta.stationRadio == StationRadio::online ? "Base Station: On" : "Base Station: Offline";
+}
+
 }  // namespace lumaro::store

@@ -21,4 +21,8 @@ StoreMeta storeMetaFromJson(const boost::json::value* stored);
 
 std::string_view stationRadioText(StationRadio radio);
 
+// The top bar's badge: "Base Station: On" while the radio is online, else
+// "Base Station: Offline"; "" for a store without a Base Station.
+std::string baseStationBadge(const StoreMeta& meta);
+
 }  // namespace lumaro::store

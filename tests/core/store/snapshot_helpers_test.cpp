@@ -160,6 +160,13 @@ TEST(StationRadioText, IsTheWireValue) {
   EXPECT_EQ(stationRadioText(StationRadio::never), "never");
 }
 
+TEST(BaseStationBadge, IsOnOnlyWhileTheRadioIsOnline) {
+  EXPECT_EQ(baseStationBadge({true, StationRadio::online}), "Base Station: On");
+  EXPECT_EQ(baseStationBadge({true, StationRadio::offline}), "Base Station: Offline");
+  EXPECT_EQ(baseStationBadge({true, StationRadio::never}), "Base Station: Offline");
+  EXPECT_EQ(baseStationBadge({false, StationRadio::online}), "");
+}
+
 // ---------------------------------------------------------------- ordered map
 
 TEST(InsertionOrderedMap, KeepsInsertionOrderThroughReplaceAndErase) {
