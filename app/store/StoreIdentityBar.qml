@@ -20,6 +20,9 @@ RowLayout {
     }
     AbstractButton {
         id: identity
+        // Narrow windows elide the store's name rather than overlap what follows.
+        Layout.fillWidth: true
+        Layout.maximumWidth: implicitWidth
         Accessible.role: Accessible.Button
         Accessible.name: "Impostazioni " + bar.provider.storeDisplayName
         leftPadding: 8
@@ -53,7 +56,10 @@ RowLayout {
             }
             ColumnLayout {
                 spacing: 0
+                Layout.fillWidth: true
                 Label {
+                    Layout.fillWidth: true
+                    elide: Text.ElideRight
                     text: bar.provider.storeDisplayName
                     font.pixelSize: 15
                     font.weight: Font.DemiBold

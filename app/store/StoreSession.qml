@@ -55,7 +55,9 @@ StoreViewScope {
     }
 
     RemoteUpdateNotice {
-        anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 24 }
+        // Above the desktop's bottom toolbar.
+        anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom }
+        anchors.bottomMargin: session.sessions.phoneLayout ? 24 : 88
         provider: session.provider
         reducedMotion: session.reducedMotion
     }

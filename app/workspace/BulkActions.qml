@@ -46,7 +46,6 @@ RowLayout {
     AppButton {
         id: percentButton
         text: actions.editor.percentButtonText
-        Accessible.name: "Variazione prezzo percentuale"
         enabled: actions.canPersist
         onClicked: {
             reparti.close()

@@ -25,6 +25,7 @@ Item {
     StoreIdentityBar {
         id: left
         anchors { left: parent.left; verticalCenter: parent.verticalCenter }
+        width: Math.min(implicitWidth, bar.width - right.implicitWidth - 16)
         provider: bar.workspace.provider
         account: bar.account
     }
