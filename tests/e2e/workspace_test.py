@@ -181,14 +181,35 @@ def main():
             ui.xdo('windowsize', window_id, str(width), '800')
             time.sleep(1.0)
             shot(f'7-list-{width}')
+
+        # The service goes away under a typed price; leaving from the phone layout asks first.
+        service.terminate()
+        service.wait(timeout=10)
+        ui.xdo('windowsize', window_id, '1920', '1000')
+        time.sleep(0.5)
+        ui.type_into(search, 'acqua naturale')
+        header(app, 'Nome prodotto (1/15)')
+        commit_cell(app, 'Prezzo di ACQUA NATURALE 1,5L', '0,99')
+        ui.find(app, name='Errore salvataggio', showing=True, timeout=20)
+        ui.xdo('windowsize', window_id, '700', '800')
+        ui.xclick(ui.find(app, role='push button', name='Torna al hub', showing=True, timeout=20))
+        ui.find(app, name=lambda text: text.startswith('Salvataggio non riuscito.'), showing=True, timeout=30)
+        shot('8-phone-failed-save')
+        ui.xclick(ui.find(app, role='push button', name='Annulla', showing=True))
+        back = ui.find(app, role='push button', name='Torna al hub', showing=True, timeout=20)
+        ui.xclick(back)
+        ui.find(app, name=lambda text: text.startswith('Salvataggio non riuscito.'), showing=True, timeout=30)
+        ui.xclick(ui.find(app, role='push button', name='OK', showing=True))
+        ui.find(app, name='My Account', showing=True, timeout=20)
         print('ok: top bar, list search, typed price queued, in-place edits, Nuovi Prezzi, another client\'s '
-              'department, bulk edit, deletion, a product added')
+              'department, bulk edit, deletion, a product added, the failed save asked in the phone layout')
     finally:
         if program.poll() is None:
             program.kill()
         print(program.communicate()[0][-4000:])
-        service.terminate()
-        service.wait(timeout=10)
+        if service.poll() is None:
+            service.terminate()
+            service.wait(timeout=10)
         keyring.terminate()
 
 
