@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include "app/workspace/workspace_controller.h"
 #include "support/open_store.h"
 
 namespace lumaro::app::workspace {
