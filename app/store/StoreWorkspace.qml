@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Layouts
 import Lumaro.Account
 import Lumaro.Store
 import Lumaro.Views

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Lumaro.Views
@@ -88,31 +89,37 @@ TextField {
         id: list
         y: field.height + 4
         width: Math.max(field.width, field.minimumListWidth)
-        height: Math.min(choices.contentHeight, 240) + topPadding + bottomPadding
+        height: Math.min(contentItem.implicitHeight, 240) + topPadding + bottomPadding
         padding: 4
         visible: opened && filter.count > 0
         closePolicy: Popup.CloseOnPressOutsideParent
         background: Rectangle { radius: 8; color: Theme.cardBackground; border.color: Theme.cardBorder }
         contentItem: ListView {
-            id: choices
+            implicitHeight: contentHeight
             clip: true
             model: filter
             currentIndex: field.highlighted
             Accessible.role: Accessible.List
-            delegate: ItemDelegate {
-                id: choice
-                required property int index
-                required property string value
-                required property string label
-                required property string hint
-                width: ListView.view.width
-                highlighted: index === field.highlighted
-                text: choice.label + (choice.hint !== "" ? "  " + choice.hint : "")
-                Accessible.name: choice.label
-                font.family: field.font.family
-                onHoveredChanged: if (choice.hovered) field.highlighted = choice.index
-                onClicked: field.choose(choice.value)
-            }
+            delegate: choiceRow
+        }
+    }
+
+    // Outside the popup's deferred content, so that it may name itself.
+    Component {
+        id: choiceRow
+        ItemDelegate {
+            id: choice
+            required property int index
+            required property string value
+            required property string label
+            required property string hint
+            width: ListView.view.width
+            highlighted: choice.index === field.highlighted
+            text: choice.label + (choice.hint !== "" ? "  " + choice.hint : "")
+            Accessible.name: choice.label
+            font.family: field.font.family
+            onHoveredChanged: if (choice.hovered) field.highlighted = choice.index
+            onClicked: field.choose(choice.value)
         }
     }
 }

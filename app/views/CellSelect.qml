@@ -1,5 +1,7 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Layouts
 import Lumaro.Views
 
 // A drop-down of options: a button with the chosen option's label (or "—"
@@ -48,11 +50,10 @@ AbstractButton {
         border.width: select.activeFocus ? 2 : 0
         border.color: Theme.accent
     }
-    contentItem: Row {
+    contentItem: RowLayout {
         spacing: 6
         Label {
-            width: parent.width - chevron.width - 6
-            anchors.verticalCenter: parent.verticalCenter
+            Layout.fillWidth: true
             text: select.shownLabel !== "" ? select.shownLabel : "—"
             color: select.shownLabel !== "" ? Theme.ink : Theme.mutedInk
             opacity: select.enabled ? 1 : 0.5
@@ -60,8 +61,6 @@ AbstractButton {
             font.pixelSize: 14
         }
         Label {
-            id: chevron
-            anchors.verticalCenter: parent.verticalCenter
             text: "▾"
             color: Theme.mutedInk
         }
@@ -71,28 +70,34 @@ AbstractButton {
         id: list
         y: select.height + 4
         width: Math.max(select.width, select.minimumListWidth)
-        height: Math.min(choices.contentHeight, 240) + topPadding + bottomPadding
+        height: Math.min(contentItem.implicitHeight, 240) + topPadding + bottomPadding
         padding: 4
         closePolicy: Popup.CloseOnPressOutsideParent | Popup.CloseOnEscape
         background: Rectangle { radius: 8; color: Theme.cardBackground; border.color: Theme.cardBorder }
         contentItem: ListView {
-            id: choices
+            implicitHeight: contentHeight
             clip: true
             model: select.options
             currentIndex: select.highlighted
             Accessible.role: Accessible.List
-            delegate: ItemDelegate {
-                id: choice
-                required property int index
-                required property string value
-                required property string label
-                width: ListView.view.width
-                highlighted: choice.index === select.highlighted
-                text: (choice.value === select.value ? "✓ " : "") + choice.label
-                Accessible.name: choice.label
-                onHoveredChanged: if (choice.hovered) select.highlighted = choice.index
-                onClicked: select.choose(choice.index)
-            }
+            delegate: choiceRow
+        }
+    }
+
+    // Outside the popup's deferred content, so that it may name itself.
+    Component {
+        id: choiceRow
+        ItemDelegate {
+            id: choice
+            required property int index
+            required property string value
+            required property string label
+            width: ListView.view.width
+            highlighted: choice.index === select.highlighted
+            text: (choice.value === select.value ? "✓ " : "") + choice.label
+            Accessible.name: choice.label
+            onHoveredChanged: if (choice.hovered) select.highlighted = choice.index
+            onClicked: select.choose(choice.index)
         }
     }
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Lumaro.Views
 import Lumaro.Workspace
@@ -56,7 +55,7 @@ RowLayout {
             id: percent
             y: -height - 8
             initialText: actions.editor.percentText
-            accept: text => actions.editor.setPercentText(text)
+            onTextSubmitted: text => { if (actions.editor.setPercentText(text)) close() }
         }
     }
     AppButton {

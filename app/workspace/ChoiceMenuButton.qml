@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Lumaro.Views
@@ -25,34 +26,40 @@ AppButton {
         id: menu
         y: -height - 8
         width: Math.max(button.width, 200)
-        height: Math.min(choices.contentHeight, 320) + topPadding + bottomPadding
+        height: Math.min(contentItem.implicitHeight, 320) + topPadding + bottomPadding
         padding: 4
         focus: true
         closePolicy: Popup.CloseOnPressOutsideParent | Popup.CloseOnEscape
         background: Rectangle { radius: 10; color: Theme.cardBackground; border.color: Theme.cardBorder }
         contentItem: ListView {
-            id: choices
+            implicitHeight: contentHeight
             clip: true
             model: button.options
             focus: true
             keyNavigationEnabled: true
             Accessible.role: Accessible.List
             Accessible.name: button.fallbackText
-            delegate: ItemDelegate {
-                id: choice
-                required property int index
-                required property string value
-                required property string label
-                width: ListView.view.width
-                text: (choice.value === button.value ? "✓ " : "") + choice.label
-                highlighted: ListView.isCurrentItem
-                Accessible.role: Accessible.RadioButton
-                Accessible.name: choice.label
-                Accessible.checked: choice.value === button.value
-                onClicked: { menu.close(); button.chosen(choice.value) }
-                Keys.onReturnPressed: clicked()
-                Keys.onSpacePressed: clicked()
-            }
+            delegate: choiceRow
+        }
+    }
+
+    // Outside the popup's deferred content, so that it may name itself.
+    Component {
+        id: choiceRow
+        ItemDelegate {
+            id: choice
+            required property int index
+            required property string value
+            required property string label
+            width: ListView.view.width
+            text: (choice.value === button.value ? "✓ " : "") + choice.label
+            highlighted: ListView.isCurrentItem
+            Accessible.role: Accessible.RadioButton
+            Accessible.name: choice.label
+            Accessible.checked: choice.value === button.value
+            onClicked: { menu.close(); button.chosen(choice.value) }
+            Keys.onReturnPressed: clicked()
+            Keys.onSpacePressed: clicked()
         }
     }
 }

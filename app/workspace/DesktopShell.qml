@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Lumaro.Account
 import Lumaro.Views
 import Lumaro.Workspace

@@ -1,10 +1,10 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Lumaro.Views
 import Lumaro.Workspace
 
 // "Gestione": the workspace's options. The third item adds a department
-// while the Reparti panel is open, else a product.
+// while the Reparti panel is open, else a product. "Devices", "Reparto" and
+// "Logs" join it with their panels; until then they are not offered.
 Menu {
     id: menu
 
@@ -17,20 +17,8 @@ Menu {
     exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: menu.reducedMotion ? 0 : 180 } }
 
     MenuItem {
-        text: "Devices"
-        onTriggered: menu.shell.toggleCatalog(DesktopShellState.Devices)
-    }
-    MenuItem {
-        text: "Reparto"
-        onTriggered: menu.shell.toggleCatalog(DesktopShellState.Repartos)
-    }
-    MenuItem {
         text: menu.repartiOpen ? "Aggiungere reparto" : "Aggiungere prodotti"
         enabled: menu.workspace.provider.canPersist
         onTriggered: menu.repartiOpen ? menu.workspace.startAddRepartoFromMenu() : menu.workspace.addProductFromMenu()
-    }
-    MenuItem {
-        text: "Logs"
-        onTriggered: menu.shell.toggleLogs()
     }
 }

@@ -9,8 +9,8 @@ Popup {
     id: popover
 
     property string initialText
-    // Returns whether the text was taken.
-    property var accept: function(text) { return false }
+    // "OK" or Enter: the owner closes the popover when it takes the text.
+    signal textSubmitted(string text)
 
     padding: 12
     focus: true
@@ -18,12 +18,9 @@ Popup {
     onOpened: { field.text = popover.initialText; field.forceActiveFocus(); field.selectAll() }
     background: Rectangle { radius: 10; color: Theme.cardBackground; border.color: Theme.cardBorder }
 
-    function submit() {
-        if (popover.accept(field.text))
-            popover.close()
-    }
+    function submit() { popover.textSubmitted(field.text) }
 
-    contentItem: ColumnLayout {
+    ColumnLayout {
         spacing: 8
         Accessible.role: Accessible.Dialog
         Accessible.name: "Variazione prezzo percentuale"

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -26,7 +27,8 @@ Popup {
     T.Overlay.modal: Rectangle { color: Theme.scrim }
     background: Rectangle { radius: 12; color: Theme.cardBackground }
 
-    contentItem: Flickable {
+    Flickable {
+        anchors.fill: parent
         implicitHeight: form.implicitHeight
         contentHeight: form.implicitHeight
         clip: true
@@ -101,7 +103,7 @@ Popup {
             ComboBox {
                 Layout.fillWidth: true
                 model: card.dialog.deviceTypes
-                currentIndex: card.dialog.deviceTypes.indexOf(card.dialog.deviceType)
+                currentIndex: find(card.dialog.deviceType)
                 enabled: card.dialog.enabled
                 Accessible.name: card.dialog.deviceTypeCaption
                 onActivated: card.dialog.setDeviceType(currentText)

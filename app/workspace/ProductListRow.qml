@@ -151,6 +151,7 @@ Rectangle {
             }
         }
         AbstractButton {
+            id: deleteButton
             width: 36; height: parent.height
             enabled: row.editable
             Accessible.role: Accessible.Button
@@ -160,8 +161,8 @@ Rectangle {
                 font.pixelSize: 20
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
-                color: parent.hovered ? Theme.error : Theme.mutedInk
-                opacity: parent.enabled ? 1 : 0.4
+                color: deleteButton.hovered ? Theme.error : Theme.mutedInk
+                opacity: deleteButton.enabled ? 1 : 0.4
             }
             onClicked: row.workspace.catalog.handleDeleteProduct(row.productId)
         }

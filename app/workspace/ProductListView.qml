@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -38,7 +39,7 @@ Item {
         anchors.topMargin: view.compact ? 56 : 72
         anchors.leftMargin: 16
         anchors.rightMargin: 16
-        spacing: 12
+        spacing: 0
 
         RowLayout {
             Layout.fillWidth: true
@@ -75,12 +76,31 @@ Item {
 
         Label {
             Layout.fillWidth: true
+            Layout.topMargin: 8
             visible: view.workspace.catalog.feedbackText !== ""
             text: view.workspace.catalog.feedbackText
             wrapMode: Text.Wrap
             color: view.workspace.catalog.feedbackType === ProductCatalog.Error ? Theme.error : Theme.accent
             Accessible.role: Accessible.AlertMessage
             Accessible.name: text
+        }
+
+        // The header stays above the rows and follows their sideways scroll.
+        Item {
+            Layout.topMargin: 12
+            Layout.fillWidth: true
+            Layout.preferredHeight: 44
+            clip: true
+            ProductListHeader {
+                x: -table.contentX
+                width: table.contentWidth
+                rows: view.rows
+                columns: view.columns
+                stickyX: table.contentX
+                selectWidth: view.selectWidth
+                imageWidth: view.imageWidth
+                nameWidth: view.nameWidth
+            }
         }
 
         ListView {
@@ -94,75 +114,10 @@ Item {
             contentWidth: view.stickyWidth + view.restWidth
             // Eight rows drawn beyond the visible ones on each side.
             cacheBuffer: 8 * 60
-            headerPositioning: ListView.OverlayHeader
             ScrollBar.vertical: ScrollBar {}
             ScrollBar.horizontal: ScrollBar {}
             Accessible.role: Accessible.Table
             Accessible.name: "Prodotti"
-
-            header: Rectangle {
-                z: 3
-                width: table.contentWidth
-                height: 44
-                color: Theme.cardBackground
-
-                Row {
-                    x: view.stickyWidth
-                    height: parent.height
-                    Repeater {
-                        model: view.columns
-                        Label {
-                            required property var modelData
-                            width: modelData.width
-                            height: 44
-                            leftPadding: 8
-                            verticalAlignment: Text.AlignVCenter
-                            text: modelData.title
-                            color: Theme.mutedInk
-                            font.pixelSize: 13
-                            font.weight: Font.DemiBold
-                            elide: Text.ElideRight
-                        }
-                    }
-                }
-                Rectangle {
-                    x: table.contentX
-                    width: view.stickyWidth
-                    height: parent.height
-                    color: Theme.cardBackground
-                    Row {
-                        height: parent.height
-                        Item {
-                            width: view.selectWidth
-                            height: parent.height
-                            CheckBox {
-                                anchors.centerIn: parent
-                                enabled: view.rows.selectAllState !== ProductListModel.Disabled
-                                tristate: true
-                                checkState: view.rows.selectAllState === ProductListModel.Checked ? Qt.Checked
-                                          : view.rows.selectAllState === ProductListModel.Mixed ? Qt.PartiallyChecked
-                                          : Qt.Unchecked
-                                nextCheckState: function() { return checkState }
-                                Accessible.name: "Seleziona tutti i prodotti visibili"
-                                onClicked: view.rows.toggleAllVisible()
-                            }
-                        }
-                        Item { width: view.imageWidth; height: parent.height; Accessible.name: "Immagine" }
-                        Label {
-                            width: view.nameWidth
-                            height: parent.height
-                            leftPadding: 8
-                            verticalAlignment: Text.AlignVCenter
-                            text: view.rows.header
-                            color: Theme.ink
-                            font.pixelSize: 13
-                            font.weight: Font.DemiBold
-                            Accessible.name: text
-                        }
-                    }
-                }
-                Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.cardBorder }
-            }
 
             delegate: ProductListRow {
                 width: table.contentWidth

@@ -11,10 +11,9 @@ AbstractButton {
     Accessible.role: Accessible.PageTab
     Accessible.name: tab.text
     Accessible.selected: tab.chosen
-    implicitWidth: label.implicitWidth + 32
+    implicitWidth: implicitContentWidth + 32
     implicitHeight: 36
     contentItem: Label {
-        id: label
         text: tab.text
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter

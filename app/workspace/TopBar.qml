@@ -18,7 +18,6 @@ Item {
     signal menuRequested(Item anchor)
 
     readonly property DesktopShellState shell: bar.workspace.shell
-    readonly property bool canPersist: bar.workspace.provider.canPersist
 
     implicitHeight: Math.max(left.implicitHeight, right.implicitHeight)
 
@@ -63,13 +62,11 @@ Item {
                 border.color: Theme.cardBackground
             }
         }
+        // It opens the queue panel, which is not built yet: until then it only counts.
         AppButton {
             text: bar.shell.cambiaTagsLabel
-            enabled: bar.shell.queuedCount > 0 && bar.canPersist
-            highlighted: enabled
-            ToolTip.visible: hovered
-            ToolTip.text: text
-            onClicked: bar.shell.toggleQueue()
+            enabled: false
+            highlighted: bar.shell.queuedCount > 0
         }
     }
 }
