@@ -7,6 +7,8 @@ template <class... Handlers>
 struct Overloaded : Handlers... {
   using Handlers::operator()...;
 };
+template <class... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 void closeCatalog(ShellState& state) {
   state.catalog = CatalogPanel::None;

@@ -177,7 +177,7 @@ std::vector<ListOption> deviceTypeOptions(const store::StoreSnapshot& snapshot,
                                           const std::vector<std::string>& enabledTypes) {
   std::vector<ListOption> options;
   std::unordered_set<std::string> listed;
-  const auto add = [&](std::string type) {
+  const auto add = [&](const std::string& type) {
     if (listed.insert(type).second) options.push_back({type, type});
   };
   for (const std::string& type : enabledTypes) add(store::normalizeTagType(type));
