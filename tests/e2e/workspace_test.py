@@ -176,6 +176,35 @@ def main():
         wait_in_service(address, lambda s: 'GELATO VANIGLIA' in products_of(s), 'the added product in the service')
         header(app, 'Nome prodotto (15)')
 
+        # A double click on the row (not on a field) opens its card; Escape closes it.
+        ui.type_into(search, 'gelato')
+        header(app, 'Nome prodotto (1/15)')
+        x, y, w, h = ui.extents(ui.find(app, name='Nome di GELATO VANIGLIA', showing=True, timeout=20))
+        ui.xdo('mousemove', '--sync', x + w + 40, y + h // 2, 'click', '--repeat', '2', '--delay', '80', '1')
+        ui.find(app, role='push button', name='Salva', showing=True, timeout=10)
+        shot('6b-edit-card')
+        ui.xkey('Escape')
+        ui.wait_until(lambda: not ui.find_all(app, role='push button', name='Salva', showing=True), timeout=10,
+                      what='the card to close')
+        ui.type_into(search, '')
+        ui.xkey('BackSpace')
+        header(app, 'Nome prodotto (15)')
+
+        # Scrolled down, the list keeps its place while another client changes a product above.
+        ui.xdo('mousemove', '--sync', x + w + 40, y + h // 2)
+        for _ in range(5):
+            ui.xdo('click', '5')
+        time.sleep(1.0)
+        mark = ui.find(app, name='Nome di ACQUA FRIZZANTE 1L', showing=True)
+        before = ui.extents(mark)
+        pomodori = products_of(store_snapshot(address)[2])['POMODORI SECCHI'][1]['id']
+        call(address, 'POST', f'/stores/{store_id}/ops',
+             {'ops': [{'op': 'patchProduct', 'productId': pomodori, 'patch': {'name': 'POMODORI AL SOLE'}}]},
+             token=token)
+        ui.find(app, name='Nome di POMODORI AL SOLE', timeout=20)
+        time.sleep(0.5)
+        assert ui.extents(mark) == before, f'the list moved from {before} to {ui.extents(mark)}'
+
         # The layout at the narrowest and widest desktop sizes.
         for width in (768, 1280):
             ui.xdo('windowsize', window_id, str(width), '800')
