@@ -156,6 +156,8 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
 
   // The app log the store's changes are written to.
   service::AppLog& log() const { return log_; }
+  // The service connection the store's own calls go through.
+  service::ApiClient& api() const { return api_; }
   // The provider's clock, in milliseconds since the epoch.
   std::int64_t nowMs() const;
 

@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <algorithm>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "app/service/account_state.h"
 #include "app/service/app_log.h"
@@ -33,12 +35,12 @@ struct ProgramAccount {
 
   ProgramAccount(QNetworkAccessManager& network, const QUrl& apiBase) : client(network, apiBase) {}
 
-  // The shared demo store's id among the signed-in account's stores.
-  QString storeId() const {
+  // The id of the demo store so named (the shared one by default) among the signed-in account's stores.
+  QString storeId(std::string_view name = SHARED_STORE) const {
     for (const auto& store : account.stores()) {
-      if (store.name == SHARED_STORE) return QString::fromStdString(store.id);
+      if (store.name == name) return QString::fromStdString(store.id);
     }
-    throw std::runtime_error("the shared demo store is missing");
+    throw std::runtime_error("the demo store " + std::string(name) + " is missing");
   }
 
   qsizetype count(const QString& text) const {

@@ -44,7 +44,8 @@ class WorkspaceFixture : public QObject {
   }
 
  private:
-  testing::RunningService service_;
+  // A quick simulated Base Station: a station job takes about 1.5 s.
+  testing::RunningService service_{{"--station-step-ms", "300"}};
   QNetworkAccessManager network_;
   testing::Operator owner_;
   testing::OpenStore store_;
