@@ -30,6 +30,7 @@
 #include "app/store/store_session_controller.h"
 #include "app/store/window_close_guard.h"
 #include "app/views/password_accessibility.h"
+#include "core/workspace/display_profiles.h"
 #include "app/service/text_conversion.h"
 
 Q_IMPORT_QML_PLUGIN(Lumaro_ViewsPlugin)
@@ -107,7 +108,10 @@ using namespace lumaro::app;
   const bool reducedMotion = reducedMotionRequested();
   // The last save of a store being left outlives its session.
   service::OwnedTasks lastingTasks(appLog);
-  app::store::StoreSessionController storeSessions({api, network, account, appLog, lastingTasks}, reducedMotion);
+  // The displays of the open store's tag types, filled by its provider.
+  lumaro::workspace::DeviceProfileRegistry deviceProfiles;
+  app::store::StoreSessionController storeSessions({api, network, account, appLog, lastingTasks, &deviceProfiles},
+                                                   reducedMotion);
 
   QQmlApplicationEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/qt/qml"));  // the program's own modules

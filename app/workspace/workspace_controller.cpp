@@ -14,6 +14,7 @@ struct WorkspaceController::Parts {
   PriceEnqueue queue;
   ProductCatalog catalog;
   UltimiCambi ultimiCambi;
+  AssignTagsMode assignTags;
   ProductDialog addDialog;
   ProductDialog editDialog;
   ProviderStationHost stationHost;
@@ -24,6 +25,10 @@ struct WorkspaceController::Parts {
       : queue({provider, provider.log(), systemCalendar(), [&owner] { return owner.zoneKey_; }}),
         catalog({provider, provider.log(), queue, [&owner] { return owner.zoneKey_; }}),
         ultimiCambi(provider, systemCalendar()),
+        assignTags(provider,
+                   [this] {
+                     if (ultimiCambi.ultimiCambiMode()) ultimiCambi.toggleUltimiCambiMode();
+                   }),
         addDialog(ProductDialog::Mode::Add, provider, catalog),
         editDialog(ProductDialog::Mode::Edit, provider, catalog),
         stationHost(provider),
@@ -45,6 +50,7 @@ WorkspaceController::~WorkspaceController() = default;
 ProductCatalog* WorkspaceController::catalog() const { return parts_ ? &parts_->catalog : nullptr; }
 PriceEnqueue* WorkspaceController::priceQueue() const { return parts_ ? &parts_->queue : nullptr; }
 UltimiCambi* WorkspaceController::ultimiCambi() const { return parts_ ? &parts_->ultimiCambi : nullptr; }
+AssignTagsMode* WorkspaceController::assignTags() const { return parts_ ? &parts_->assignTags : nullptr; }
 ProductDialog* WorkspaceController::addProductDialog() const { return parts_ ? &parts_->addDialog : nullptr; }
 ProductDialog* WorkspaceController::editProductDialog() const { return parts_ ? &parts_->editDialog : nullptr; }
 

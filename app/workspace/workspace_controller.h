@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/store/store_data_provider.h"
+#include "app/workspace/assign_tags_mode.h"
 #include "app/workspace/operation_status.h"
 #include "app/workspace/price_enqueue.h"
 #include "app/workspace/product_catalog.h"
@@ -32,6 +33,7 @@ class WorkspaceController : public QObject {
   Q_PROPERTY(lumaro::app::workspace::PriceEnqueue* priceQueue READ priceQueue NOTIFY providerChanged)
   Q_PROPERTY(lumaro::app::workspace::UltimiCambi* ultimiCambi READ ultimiCambi NOTIFY providerChanged)
   Q_PROPERTY(lumaro::app::workspace::OperationStatus* operationStatus READ operationStatus CONSTANT)
+  Q_PROPERTY(lumaro::app::workspace::AssignTagsMode* assignTags READ assignTags NOTIFY providerChanged)
   Q_PROPERTY(lumaro::app::workspace::ProductDialog* addProductDialog READ addProductDialog NOTIFY providerChanged)
   Q_PROPERTY(lumaro::app::workspace::ProductDialog* editProductDialog READ editProductDialog NOTIFY providerChanged)
   Q_PROPERTY(QString zoneKey READ zoneKey NOTIFY zoneKeyChanged)
@@ -53,6 +55,7 @@ class WorkspaceController : public QObject {
   ProductCatalog* catalog() const;
   PriceEnqueue* priceQueue() const;
   UltimiCambi* ultimiCambi() const;
+  AssignTagsMode* assignTags() const;
   OperationStatus* operationStatus() { return &operationStatus_; }
   ProductDialog* addProductDialog() const;
   ProductDialog* editProductDialog() const;

@@ -38,7 +38,7 @@ struct OpenStore {
     options.reducedMotion = true;
     options.saveDebounceMs = debounceMs;
     provider = std::make_unique<StoreDataProvider>(
-        StoreDataProvider::Services{op.client.api, op.network, op.account, op.log, op.lasting},
+        StoreDataProvider::Services{op.client.api, op.network, op.account, op.log, op.lasting, &op.deviceProfiles},
         storeId.isEmpty() ? op.storeId() : storeId, options);
     QObject::connect(&provider->liveSync(), &app::store::StoreLiveSync::connected, [this] { live = true; });
     if (!waitUntil([this] { return provider->bootState() == app::store::StoreStates::BootState::Ready && live; })) {

@@ -17,6 +17,7 @@
 #include "app/service/app_log.h"
 #include "app/service/local_settings.h"
 #include "app/service/owned_tasks.h"
+#include "core/workspace/display_profiles.h"
 #include "support/service_client.h"
 
 namespace lumaro::testing {
@@ -32,6 +33,7 @@ struct ProgramAccount {
   app::service::QSettingsLocalSettings settings{qsettings};
   app::service::AccountState account{client.api, settings, log, "/"};
   app::service::OwnedTasks lasting{log};
+  lumaro::workspace::DeviceProfileRegistry deviceProfiles;
 
   ProgramAccount(QNetworkAccessManager& network, const QUrl& apiBase) : client(network, apiBase) {}
 
