@@ -38,6 +38,10 @@ class WorkspaceFixture : public QObject {
   Q_INVOKABLE bool hasLabel(const QString& productId) const {
     return store_.provider->getTagForProduct(productId.toStdString()) != nullptr;
   }
+  // A free label of the default type, once the service took it.
+  Q_INVOKABLE void addFreeLabel(const QString& code) {
+    testing::awaitTask(store_.provider->addEslTag(code.toStdString(), {}));
+  }
   Q_INVOKABLE QString priceOf(const QString& productId) const {
     const auto* product = store_.provider->getProductById(productId.toStdString());
     return product && product->price ? QString::fromStdString(std::string(*product->price)) : QString();
