@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/service/text_conversion.h"
+#include "app/workspace/design_preview_images.h"
 #include "app/workspace/ignoring_result.h"
 #include "app/workspace/local_calendar.h"
 
@@ -71,6 +72,10 @@ void WorkspaceController::setProvider(store::StoreDataProvider* provider) {
     emit providerChanged();
   });
   emit providerChanged();
+}
+
+QString WorkspaceController::designPreviewUrl(const QString& designId) const {
+  return provider_ ? fetchDesignTemplatePreviewUrl(provider_->storeId(), designId) : QString();
 }
 
 void WorkspaceController::openZone(const QString& repartoId) {

@@ -70,6 +70,9 @@ class WorkspaceController : public QObject {
   QCoro::Task<bool> sendListToQueue();
   Q_INVOKABLE void commitListPendingChanges();
 
+  // The preview of one of the store's label designs, for an `Image` (empty for no design).
+  Q_INVOKABLE QString designPreviewUrl(const QString& designId) const;
+
   // ---- "Cambia" ----
   bool stationBusy() const { return operationStatus_.processing(); }
   bool hasStationAlert() const { return stationAlert_.has_value(); }

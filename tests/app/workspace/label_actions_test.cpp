@@ -8,6 +8,10 @@
 
 #include <algorithm>
 
+#include <QQuickTextureFactory>
+#include <QSignalSpy>
+
+#include "app/workspace/design_preview_images.h"
 #include "support/open_store.h"
 
 namespace lumaro::app::workspace {
@@ -213,6 +217,36 @@ TEST_F(LabelActionsTest, CancellingTheAssignModeRestoresEveryBinding) {
   mode.saveAssignTagsMode();
   EXPECT_FALSE(mode.assignTagsMode());
   EXPECT_TRUE(theySee([&](const auto& s) { return productOf(tagWithId(s, *fresh.id)) == a; }));
+}
+
+TEST_F(LabelActionsTest, ADesignPreviewIsAnImageTheProviderFetches) {
+  const auto storeId = provider().storeId();
+  const auto url = controller.designPreviewUrl("design-35-product");
+  EXPECT_EQ(url, "image://designpreview/" + storeId + ":design-35-product");
+  EXPECT_EQ(fetchDesignTemplatePreviewUrl(storeId, "a:b/c"), "image://designpreview/" + storeId + ":a%3Ab%2Fc");
+  EXPECT_EQ(controller.designPreviewUrl(""), "");
+
+  service::DesignPreviewCache cache(owner.client.api);
+  DesignPreviewImageProvider images(cache, owner.log);
+  const auto load = [&](const QString& address, const QSize& size = {}) {
+    const auto id = address.mid(QStringLiteral("image://designpreview/").size());
+    std::unique_ptr<QQuickImageResponse> response(images.requestImageResponse(id, size));
+    QSignalSpy finished(response.get(), &QQuickImageResponse::finished);
+    EXPECT_TRUE(finished.wait(15000));
+    // No texture for a failed preview: the Image shows nothing.
+    std::unique_ptr<QQuickTextureFactory> texture(response->textureFactory());
+    return std::pair(texture ? texture->image() : QImage(), response->errorString());
+  };
+  const auto [image, error] = load(url);
+  EXPECT_EQ(image.size(), QSize(384, 184));
+  EXPECT_TRUE(error.isEmpty());
+  EXPECT_EQ(load(controller.designPreviewUrl("design-29-product")).first.size(), QSize(296, 128));
+  EXPECT_EQ(load(url, QSize(192, 92)).first.size(), QSize(192, 92));
+
+  // No such design: nothing is shown.
+  const auto [missing, why] = load(controller.designPreviewUrl("no-such-design"));
+  EXPECT_TRUE(missing.isNull());
+  EXPECT_FALSE(why.isEmpty());
 }
 
 }  // namespace
