@@ -47,6 +47,7 @@ QCoro::Task<void> saveOnClose(service::ApiClient& api, QString storeId, StoreSna
 StoreDataProvider::StoreDataProvider(Services services, QString storeId, Options options, QObject* parent)
     : QObject(parent),
       api_(services.api),
+      network_(services.network),
       account_(services.account),
       log_(services.log),
       lasting_(services.lasting),

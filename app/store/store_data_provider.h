@@ -161,8 +161,10 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
 
   // The app log the store's changes are written to.
   service::AppLog& log() const { return log_; }
-  // The service connection the store's own calls go through.
+  // The service connection the store's own calls go through, and the network
+  // for what goes elsewhere (image storage).
   service::ApiClient& api() const { return api_; }
+  QNetworkAccessManager& network() const { return network_; }
   // The displays of tag types, as the open store describes them (empty when not followed).
   const lumaro::workspace::DeviceProfileRegistry& deviceProfiles() const;
   // The provider's clock, in milliseconds since the epoch.
@@ -289,6 +291,7 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
   void registerDeviceProfiles();
 
   service::ApiClient& api_;
+  QNetworkAccessManager& network_;
   service::AccountState& account_;
   service::AppLog& log_;
   service::OwnedTasks& lasting_;
