@@ -21,12 +21,35 @@ namespace rules = lumaro::workspace;
 
 [[noreturn]] void refuse(std::string_view text) { throw protocol::UserError(std::string(text)); }
 
+// Where the first scan (SOS) starts, walking the marker segments from the
+// start (an EXIF thumbnail inside its segment is passed over); -1 when none.
+qsizetype firstScan(const QByteArray& data) {
+  const auto byte = [&data](qsizetype at) { return static_cast<unsigned char>(data[at]); };
+  qsizetype at = 2;  // after SOI
+  while (at + 4 <= data.size()) {
+    if (byte(at) != 0xFF) return -1;
+    const auto marker = byte(at + 1);
+    if (marker == 0xFF) {  // fill byte
+      ++at;
+    } else if (marker == 0xDA) {
+      return at;
+    } else if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {  // markers without a length
+      at += 2;
+    } else {
+      const int length = (byte(at + 2) << 8) | byte(at + 3);
+      if (length < 2) return -1;
+      at += 2 + length;
+    }
+  }
+  return -1;
+}
+
 // A JPEG cut short decodes without complaint, its missing rows grey: the
-// image data must end (EOI) after its last scan starts (SOS).
+// image must end (EOI) after its first scan starts. Found from the end, the
+// EOI of a whole file costs nothing to find.
 bool jpegIsComplete(const QByteArray& data) {
-  const auto lastScan = data.lastIndexOf("\xFF\xDA");
-  const auto end = data.lastIndexOf("\xFF\xD9");
-  return lastScan >= 0 && end > lastScan;
+  const auto scan = firstScan(data);
+  return scan >= 0 && data.lastIndexOf("\xFF\xD9") > scan;
 }
 
 QImage decode(const QByteArray& data, const QString& mediaType) {

@@ -73,12 +73,13 @@ QByteArray declaredPng(std::uint32_t width, std::uint32_t height) {
   return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk(ihdr) + chunk(idat) + chunk("IEND");
 }
 
-// The JPEG with an EXIF block saying "rotate 90° clockwise to view" (orientation 6).
-QByteArray withExifOrientation(const QByteArray& jpeg) {
+// The JPEG with an EXIF block saying "rotate 90° clockwise to view" (orientation 6)
+// and, when given, a thumbnail (a whole JPEG of its own) inside the block.
+QByteArray withExifOrientation(const QByteArray& jpeg, const QByteArray& thumbnail = {}) {
   const QByteArray tiff = QByteArray("MM\x00\x2a\x00\x00\x00\x08", 8) + QByteArray("\x00\x01", 2) +
                           QByteArray("\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00", 12) +
                           QByteArray("\x00\x00\x00\x00", 4);
-  const QByteArray payload = QByteArray("Exif\x00\x00", 6) + tiff;
+  const QByteArray payload = QByteArray("Exif\x00\x00", 6) + tiff + thumbnail;
   const auto length = static_cast<std::uint16_t>(payload.size() + 2);
   QByteArray app1("\xFF\xE1", 2);
   app1 += static_cast<char>(length >> 8);
@@ -124,6 +125,14 @@ TEST(CompressImageFile, PicturesShrinkAndOthersAreRefusedWithTheirTexts) {
       {files.write("notes.jpg", "Lista della spesa: pane, latte\n"), {}, "Seleziona un file immagine valido"},
       {files.write("empty.png", ""), {}, "Seleziona un file immagine valido"},
       {files.write("cut.jpg", photo.left(photo.size() / 2)), {}, "Immagine non valida"},
+      // The thumbnail's end inside the EXIF block is not the picture's end.
+      {files.write("cut-with-thumbnail.jpg",
+                   withExifOrientation(photo, encoded(picture(160, 120), "JPEG")).left(photo.size() / 2)),
+       {},
+       "Immagine non valida"},
+      {files.write("whole-with-thumbnail.jpg", withExifOrientation(photo, encoded(picture(160, 120), "JPEG"))),
+       {192, 256},
+       ""},
       {files.write("huge.png", declaredPng(100000, 100000)), {}, "Immagine non valida"},
       {files.write("broken.png", declaredPng(40, 40)), {}, "Immagine non valida"},
   };
