@@ -18,10 +18,7 @@
 #include "app/service/api_client.h"
 #include "app/service/media_api.h"
 #include "app/service/owned_tasks.h"
-
-namespace lumaro::app::store {
-class StoreDataProvider;
-}
+#include "app/store/store_data_provider.h"
 
 namespace lumaro::app::workspace {
 

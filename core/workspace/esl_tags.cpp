@@ -110,8 +110,9 @@ std::unordered_map<std::string, ProductReparto> buildProductRepartoMap(const sto
                                                                        std::span<const store::Reparto> repartos) {
   std::unordered_map<std::string, ProductReparto> map;
   for (const auto& [repartoId, products] : productsByReparto.entries()) {
+    const std::string_view id = repartoId;
     const auto found = std::find_if(repartos.begin(), repartos.end(),
-                                    [&](const store::Reparto& r) { return textOf(r.id) == repartoId; });
+                                    [id](const store::Reparto& r) { return textOf(r.id) == id; });
     const auto* reparto = found != repartos.end() ? &*found : nullptr;
     const std::string label = reparto && !textOf(reparto->label).empty() ? std::string(textOf(reparto->label)) : repartoId;
     const auto icon = reparto ? store::trimWhitespace(textOf(reparto->icon)) : std::string_view();

@@ -11,7 +11,7 @@ namespace lumaro::workspace {
 
 inline constexpr std::int64_t MAX_DIMENSION = 256;  // longest side after resizing
 inline constexpr int JPEG_QUALITY = 80;             // of 100
-inline constexpr std::int64_t MAX_BYTES = 400 * 1024;
+inline constexpr std::int64_t MAX_BYTES = std::int64_t{400} * 1024;
 // A picture declaring more pixels than this is refused before it is decoded.
 inline constexpr std::int64_t MAX_SOURCE_PIXELS = 200'000'000;
 

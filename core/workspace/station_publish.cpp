@@ -87,7 +87,7 @@ std::int64_t stationPhaseSecondsLeft(const std::optional<std::string>& phaseEnds
 }
 
 std::string stationJobStatusMessage(const protocol::StationJob& job, std::int64_t nowMs) {
-  const auto counting = [&](std::string text) {
+  const auto counting = [&](const std::string& text) {
     const auto seconds = stationPhaseSecondsLeft(job.phaseEndsAt, nowMs);
     return seconds > 0 ? text + " " + count(seconds) + "s" : text;
   };

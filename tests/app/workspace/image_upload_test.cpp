@@ -20,7 +20,7 @@
 #include "core/protocol/user_error.h"
 #include "service/fake_secret_store.h"
 #include "support/open_store.h"
-#include "support/scripted_http_responder.h"
+#include "support/scripted_service_client.h"
 
 namespace lumaro::app::workspace {
 namespace {
@@ -225,13 +225,8 @@ INSTANTIATE_TEST_SUITE_P(Storage, ImageUploadTest, ::testing::Values(true, false
                          [](const auto& info) { return info.param ? "ObjectStorage" : "ServiceStorage"; });
 
 // What a well-behaved service never answers.
-class ScriptedImageUploadTest : public ::testing::Test {
+class ScriptedImageUploadTest : public ::testing::Test, protected testing::ScriptedServiceClient {
  protected:
-  testing::ScriptedHttpResponder responder;
-  testing::FakeSecretStore secrets;
-  service::ApiTokenStore tokens{secrets, [](const QString&) {}};
-  QNetworkAccessManager network;
-  service::ApiClient api{network, QUrl(responder.baseUrl().toString() + "/api"), tokens};
   ImageFiles files;
   QString photo = files.write("photo.jpg", encoded(picture(800, 600), "JPEG"));
 

@@ -13,6 +13,7 @@
 
 #include "app/workspace/design_preview_images.h"
 #include "support/open_store.h"
+#include "support/snapshot_finders.h"
 
 namespace lumaro::app::workspace {
 namespace {
@@ -20,21 +21,9 @@ namespace {
 using testing::awaitTask;
 using testing::OpenStore;
 using testing::Operator;
+using testing::tagWithCode;
+using testing::tagWithId;
 using testing::waitUntil;
-
-const lumaro::store::EslTag* tagWithId(const lumaro::store::StoreSnapshot& s, std::string_view id) {
-  for (const auto& tag : *s.eslTags) {
-    if (tag.id && std::string_view(*tag.id) == id) return &tag;
-  }
-  return nullptr;
-}
-
-const lumaro::store::EslTag* tagWithCode(const lumaro::store::StoreSnapshot& s, std::string_view code) {
-  for (const auto& tag : *s.eslTags) {
-    if (tag.eslCode && std::string_view(*tag.eslCode) == code) return &tag;
-  }
-  return nullptr;
-}
 
 std::optional<std::string> productOf(const lumaro::store::EslTag* tag) {
   return tag && tag->productId ? std::optional<std::string>(std::string(*tag->productId)) : std::nullopt;

@@ -11,7 +11,7 @@
 #include "app/service/api_token_store.h"
 #include "service/fake_secret_store.h"
 #include "support/await_task.h"
-#include "support/scripted_http_responder.h"
+#include "support/scripted_service_client.h"
 #include "support/wait_until.h"
 #include "core/protocol/iso8601.h"
 
@@ -53,13 +53,8 @@ struct FakeHost : StationPublisher::Host {
   }
 };
 
-class StationPublisherTest : public ::testing::Test {
+class StationPublisherTest : public ::testing::Test, protected testing::ScriptedServiceClient {
  protected:
-  testing::ScriptedHttpResponder responder;
-  testing::FakeSecretStore secrets;
-  service::ApiTokenStore tokens{secrets, [](const QString&) {}};
-  QNetworkAccessManager network;
-  service::ApiClient api{network, QUrl(responder.baseUrl().toString() + "/api"), tokens};
   service::AppLog log;
   FakeHost host;
   StationPublisher publisher{host, api, log};
