@@ -24,12 +24,15 @@
 #include "app/service/api_client.h"
 #include "app/service/api_token_store.h"
 #include "app/service/app_log.h"
+#include "app/service/design_previews.h"
 #include "app/service/local_settings.h"
 #include "app/service/owned_tasks.h"
 #include "app/service/secret_store.h"
 #include "app/store/store_session_controller.h"
 #include "app/store/window_close_guard.h"
 #include "app/views/password_accessibility.h"
+#include "app/workspace/design_preview_images.h"
+#include "core/workspace/display_profiles.h"
 #include "app/service/text_conversion.h"
 
 Q_IMPORT_QML_PLUGIN(Lumaro_ViewsPlugin)
@@ -107,10 +110,18 @@ using namespace lumaro::app;
   const bool reducedMotion = reducedMotionRequested();
   // The last save of a store being left outlives its session.
   service::OwnedTasks lastingTasks(appLog);
-  app::store::StoreSessionController storeSessions({api, network, account, appLog, lastingTasks}, reducedMotion);
+  // The displays of the open store's tag types, filled by its provider.
+  lumaro::workspace::DeviceProfileRegistry deviceProfiles;
+  app::store::StoreSessionController storeSessions({api, network, account, appLog, lastingTasks, &deviceProfiles},
+                                                   reducedMotion);
+
+  // Label design previews, kept for the program's lifetime; the engine shows them through its image provider.
+  service::DesignPreviewCache designPreviews(api);
 
   QQmlApplicationEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/qt/qml"));  // the program's own modules
+  engine.addImageProvider(app::workspace::DESIGN_PREVIEW_PROVIDER,
+                          new app::workspace::DesignPreviewImageProvider(designPreviews, appLog));
   QObject::connect(&engine, &QQmlEngine::warnings, &storeSessions,
                    &app::store::StoreSessionController::reportViewErrors);
   engine.setInitialProperties({

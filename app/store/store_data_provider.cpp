@@ -47,6 +47,7 @@ QCoro::Task<void> saveOnClose(service::ApiClient& api, QString storeId, StoreSna
 StoreDataProvider::StoreDataProvider(Services services, QString storeId, Options options, QObject* parent)
     : QObject(parent),
       api_(services.api),
+      network_(services.network),
       account_(services.account),
       log_(services.log),
       lasting_(services.lasting),
@@ -57,7 +58,9 @@ StoreDataProvider::StoreDataProvider(Services services, QString storeId, Options
       session_(lumaro::store::initialSession(!storeId_.isEmpty(), options.saveDebounceMs)),
       liveSync_(*this, services.api, services.network, services.log, storeId_,
                 services.account.user() ? toQString(services.account.user()->id) : QString()),
+      deviceProfiles_(services.deviceProfiles),
       tasks_(services.log) {
+  connect(this, &StoreDataProvider::snapshotChanged, this, &StoreDataProvider::registerDeviceProfiles);
   saveTimer_.setSingleShot(true);
   connect(&saveTimer_, &QTimer::timeout, this, [this] { dispatch(ev::SaveTimerFired{}); });
   fadeTimer_.setSingleShot(true);
@@ -71,6 +74,23 @@ StoreDataProvider::StoreDataProvider(Services services, QString storeId, Options
 StoreDataProvider::~StoreDataProvider() {
   liveSync_.stop();
   dispatch(ev::Closing{});
+  if (deviceProfiles_) deviceProfiles_->release(this);
+}
+
+const lumaro::workspace::DeviceProfileRegistry& StoreDataProvider::deviceProfiles() const {
+  static const lumaro::workspace::DeviceProfileRegistry none;
+  return deviceProfiles_ ? *deviceProfiles_ : none;
+}
+
+void StoreDataProvider::registerDeviceProfiles() {
+  const auto& current = session_.snapshot;
+  const void* profiles = current ? current->deviceProfiles.get() : nullptr;
+  if (!deviceProfiles_ || !current || profiles == registeredProfiles_) return;
+  registeredProfiles_ = profiles;
+  deviceProfiles_->registerSnapshotDeviceProfiles(
+      current->deviceProfiles ? std::span<const lumaro::store::DeviceProfile>(*current->deviceProfiles)
+                              : std::span<const lumaro::store::DeviceProfile>(),
+      this);
 }
 
 // ---- the session -----------------------------------------------------------------------------
@@ -703,8 +723,12 @@ QCoro::Task<boost::json::array> StoreDataProvider::importEslTags(std::vector<imp
   return commitOps({lumaro::store::ops::ImportEslTags{std::move(rows), std::move(deviceTypeFilter)}}, localEdit);
 }
 
-QCoro::Task<boost::json::array> StoreDataProvider::addEslTag(lumaro::store::EslTag tag) {
-  return commitOps({lumaro::store::ops::AddEslTag{std::make_shared<const lumaro::store::EslTag>(std::move(tag))}});
+QCoro::Task<lumaro::store::EslTag> StoreDataProvider::addEslTag(std::string code,
+                                                                lumaro::workspace::NewTagOptions options) {
+  auto tag = lumaro::workspace::buildEslTag(code, options, nowMs());
+  auto committing = commitOps({lumaro::store::ops::AddEslTag{std::make_shared<const lumaro::store::EslTag>(tag)}});
+  co_await std::move(committing);
+  co_return tag;
 }
 
 QCoro::Task<boost::json::array> StoreDataProvider::updateEslTag(std::string tagId, lumaro::store::TagPatch patch) {
@@ -730,7 +754,9 @@ QCoro::Task<boost::json::array> StoreDataProvider::deleteEslTag(std::string tagI
 }
 
 QCoro::Task<boost::json::array> StoreDataProvider::deleteEslTags(std::vector<std::string> tagIds) {
-  return commitOps({lumaro::store::ops::DeleteEslTags{std::move(tagIds)}});
+  if (tagIds.empty()) co_return boost::json::array();
+  auto committing = commitOps({lumaro::store::ops::DeleteEslTags{std::move(tagIds)}});
+  co_return co_await std::move(committing);
 }
 
 }  // namespace lumaro::app::store

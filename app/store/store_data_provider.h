@@ -43,6 +43,8 @@
 #include "core/store/store_meta.h"
 #include "core/store/store_ops.h"
 #include "core/store/store_session.h"
+#include "core/workspace/display_profiles.h"
+#include "core/workspace/esl_tags.h"
 
 namespace lumaro::app::store {
 
@@ -93,6 +95,9 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
     service::AppLog& log;
     // Outlives every provider: the last save of a provider that ends runs under it.
     service::OwnedTasks& lasting;
+    // The program's displays of tag types: filled with the open store's
+    // profiles whenever they change, emptied when the store closes. None: not followed.
+    lumaro::workspace::DeviceProfileRegistry* deviceProfiles = nullptr;
   };
 
   struct Options {
@@ -156,6 +161,12 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
 
   // The app log the store's changes are written to.
   service::AppLog& log() const { return log_; }
+  // The service connection the store's own calls go through, and the network
+  // for what goes elsewhere (image storage).
+  service::ApiClient& api() const { return api_; }
+  QNetworkAccessManager& network() const { return network_; }
+  // The displays of tag types, as the open store describes them (empty when not followed).
+  const lumaro::workspace::DeviceProfileRegistry& deviceProfiles() const;
   // The provider's clock, in milliseconds since the epoch.
   std::int64_t nowMs() const;
 
@@ -216,7 +227,8 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
   QCoro::Task<boost::json::array> importProductsCatalog(std::vector<import::ProductImportRow> rows);
   QCoro::Task<boost::json::array> importEslTags(std::vector<import::TagImportRow> rows,
                                                 std::optional<std::string> deviceTypeFilter);
-  QCoro::Task<boost::json::array> addEslTag(lumaro::store::EslTag tag);
+  // The label made from the code and options (buildEslTag), once the service took it.
+  QCoro::Task<lumaro::store::EslTag> addEslTag(std::string code, lumaro::workspace::NewTagOptions options = {});
   QCoro::Task<boost::json::array> updateEslTag(std::string tagId, lumaro::store::TagPatch patch);
   // Binds a device code to the product (an empty code unbinds its label).
   QCoro::Task<boost::json::array> upsertProductDevice(const std::string& productId, const std::string& code,
@@ -224,6 +236,7 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
   QCoro::Task<boost::json::array> assignEslTag(std::string tagId, std::string productId);
   QCoro::Task<boost::json::array> unassignEslTag(std::string tagId);
   QCoro::Task<boost::json::array> deleteEslTag(std::string tagId);
+  // Sends nothing for an empty list.
   QCoro::Task<boost::json::array> deleteEslTags(std::vector<std::string> tagIds);
 
   // ---- the conflict dialog ----
@@ -275,8 +288,10 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
   void setStoreMeta(std::optional<lumaro::store::StoreMeta> meta);
   void tellAccountStoreName();
   const lumaro::store::SnapshotLookup* lookup() const;
+  void registerDeviceProfiles();
 
   service::ApiClient& api_;
+  QNetworkAccessManager& network_;
   service::AccountState& account_;
   service::AppLog& log_;
   service::OwnedTasks& lasting_;
@@ -298,6 +313,8 @@ class StoreDataProvider : public QObject, private LiveSyncHost {
   QTimer fadeTimer_;
   SerialGate saveGate_;
   StoreLiveSync liveSync_;
+  lumaro::workspace::DeviceProfileRegistry* deviceProfiles_;
+  const void* registeredProfiles_ = nullptr;  // the profile list last registered
   mutable std::optional<lumaro::store::SnapshotLookup> lookup_;  // of the current snapshot, made on first use
   service::OwnedTasks tasks_;  // last: its tasks are let go before what they use
 };

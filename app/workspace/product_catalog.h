@@ -106,6 +106,10 @@ class ProductCatalog : public QObject {
   QCoro::Task<bool> changeListReparto(std::string productId, std::string fromRepartoId, std::string toRepartoId);
   QCoro::Task<bool> changeListPriceType(std::string productId, std::string value);
   QCoro::Task<bool> deleteConfirmed();
+  // The list's label edits (product_catalog_labels.cpp); each does nothing when the store cannot persist.
+  QCoro::Task<bool> changeListDeviceCode(std::string productId, std::string code);
+  QCoro::Task<bool> changeListDeviceType(std::string productId, std::string type);
+  QCoro::Task<bool> changeListTemplate(std::string productId, std::string designId);
   // The zone panel's form: the department found or made, its icon, then the plan.
   QCoro::Task<bool> saveFixtureDepartment(std::string fixtureId, lumaro::workspace::FixtureDepartmentForm form);
 
@@ -118,6 +122,12 @@ class ProductCatalog : public QObject {
   Q_INVOKABLE void handleListRepartoChange(const QString& productId, const QString& fromRepartoId,
                                            const QString& toRepartoId);
   Q_INVOKABLE void handleListPriceTypeChange(const QString& productId, const QString& value);
+  // Binds the code to the product (an empty code unbinds its label); a new code marks the label stale.
+  Q_INVOKABLE void handleListDeviceCodeChange(const QString& productId, const QString& code);
+  // Records the type as the product's preference and unbinds a label of another type.
+  Q_INVOKABLE void handleListDeviceTypeChange(const QString& productId, const QString& type);
+  // Applies one of its type's designs to the product's label.
+  Q_INVOKABLE void handleListTemplateChange(const QString& productId, const QString& designId);
   Q_INVOKABLE void handleDeleteProduct(const QString& productId);
   Q_INVOKABLE void handleDeleteProducts(const QStringList& productIds);
   Q_INVOKABLE void cancelDeleteProduct();
@@ -151,6 +161,8 @@ class ProductCatalog : public QObject {
   // The same in the product's own department, when the store can persist and it is known.
   QCoro::Task<bool> writeListField(std::string productId, std::string member, std::string value, QString logLine);
   QString displayNameOf(const std::string& productId) const;
+  // Sends a label action; a failure becomes the error feedback. True when the service took it.
+  QCoro::Task<bool> sendTagAction(QCoro::Task<boost::json::array> action);
 
   store::StoreDataProvider& provider_;
   service::AppLog& log_;

@@ -63,6 +63,8 @@ ProductDialog::ProductDialog(Mode mode, store::StoreDataProvider& provider, Prod
       templateChoices_({{"choiceId", [](const ChoiceRow& row) { return QVariant(row.id); }},
                         {"label", [](const ChoiceRow& row) { return QVariant(row.label); }}}) {
   connect(&provider_, &store::StoreDataProvider::snapshotChanged, this, &ProductDialog::followStore);
+  imageUploader_.setProvider(&provider_);
+  connect(&imageUploader_, &ImageUploader::uploaded, this, &ProductDialog::setImage);
   if (mode_ == Mode::Add) {
     connect(&catalog_, &ProductCatalog::dialogsChanged, this, [this] {
       const bool opening = catalog_.addProductOpen() && !open_;
@@ -273,6 +275,11 @@ void ProductDialog::setImage(const QString& url) {
   if (!enabled()) return;
   form_.img = url.toStdString();
   emit formChanged();
+}
+
+void ProductDialog::chooseImageFile(const QUrl& file) {
+  if (!enabled()) return;
+  imageUploader_.upload(file, ImageUploader::Kind::Product);
 }
 
 void ProductDialog::applyScannedCode(const QString& code) {

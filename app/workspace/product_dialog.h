@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "app/store/store_data_provider.h"
+#include "app/workspace/image_upload.h"
 #include "app/views/row_model.h"
 #include "core/workspace/product_form.h"
 
@@ -64,6 +65,8 @@ class ProductDialog : public QObject {
   Q_PROPERTY(QString templateId READ templateId NOTIFY formChanged)
   Q_PROPERTY(QString image READ image NOTIFY formChanged)
   Q_PROPERTY(bool hasImage READ hasImage NOTIFY formChanged)
+  // The chosen picture's upload: `busy` while it runs.
+  Q_PROPERTY(lumaro::app::workspace::ImageUploader* imageUploader READ imageUploader CONSTANT)
   Q_PROPERTY(QString submitText READ submitText CONSTANT)
   Q_PROPERTY(bool showDelete READ showDelete CONSTANT)
   Q_PROPERTY(QString deleteText READ deleteText CONSTANT)
@@ -117,6 +120,11 @@ class ProductDialog : public QObject {
   Q_INVOKABLE void setDeviceCode(const QString& code);
   Q_INVOKABLE void setTemplateId(const QString& designId);
   Q_INVOKABLE void setImage(const QString& url);
+  ImageUploader* imageUploader() { return &imageUploader_; }
+  // A picture file chosen for the product: uploaded (when the store can
+  // persist and no upload runs), its address then put into the form. A failed
+  // upload changes nothing and shows nothing.
+  Q_INVOKABLE void chooseImageFile(const QUrl& file);
   // A code read by the barcode scanner replaces the EAN; an empty one changes nothing.
   Q_INVOKABLE void applyScannedCode(const QString& code);
   Q_INVOKABLE void submit();
@@ -149,6 +157,7 @@ class ProductDialog : public QObject {
   views::RowModel<ProductFieldRow> fields_;
   views::RowModel<ChoiceRow> repartoChoices_;
   views::RowModel<ChoiceRow> templateChoices_;
+  ImageUploader imageUploader_;
 };
 
 }  // namespace lumaro::app::workspace

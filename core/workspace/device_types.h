@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/store/snapshot.h"
+#include "core/workspace/display_profiles.h"
 
 namespace lumaro::workspace {
 
@@ -15,5 +16,7 @@ namespace lumaro::workspace {
 // profiles are not added: a store without profiles offers only the current type.
 std::vector<std::string> getEnabledDeviceTypes(std::string_view current,
                                                std::span<const lumaro::store::DeviceProfile> profiles);
+// Without a profile list: the registry's types, then the current type the same way.
+std::vector<std::string> getEnabledDeviceTypes(std::string_view current, const DeviceProfileRegistry& registry);
 
 }  // namespace lumaro::workspace

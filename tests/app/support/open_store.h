@@ -30,13 +30,16 @@ struct OpenStore {
   bool live = false;
   std::unique_ptr<app::store::StoreDataProvider> provider;
 
-  explicit OpenStore(Operator& op, int debounceMs = app::store::StoreDataProvider::SAVE_DEBOUNCE_MS) {
+  // The shared demo store unless `storeId` names another.
+  explicit OpenStore(Operator& op, int debounceMs = app::store::StoreDataProvider::SAVE_DEBOUNCE_MS,
+                     QString storeId = {}) {
     using app::store::StoreDataProvider;
     StoreDataProvider::Options options;
     options.reducedMotion = true;
     options.saveDebounceMs = debounceMs;
     provider = std::make_unique<StoreDataProvider>(
-        StoreDataProvider::Services{op.client.api, op.network, op.account, op.log, op.lasting}, op.storeId(), options);
+        StoreDataProvider::Services{op.client.api, op.network, op.account, op.log, op.lasting, &op.deviceProfiles},
+        storeId.isEmpty() ? op.storeId() : storeId, options);
     QObject::connect(&provider->liveSync(), &app::store::StoreLiveSync::connected, [this] { live = true; });
     if (!waitUntil([this] { return provider->bootState() == app::store::StoreStates::BootState::Ready && live; })) {
       throw std::runtime_error("the store did not load: " + provider->bootError().toStdString());

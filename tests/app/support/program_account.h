@@ -10,11 +10,14 @@
 #include <QUrl>
 #include <algorithm>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "app/service/account_state.h"
 #include "app/service/app_log.h"
 #include "app/service/local_settings.h"
 #include "app/service/owned_tasks.h"
+#include "core/workspace/display_profiles.h"
 #include "support/service_client.h"
 
 namespace lumaro::testing {
@@ -30,15 +33,16 @@ struct ProgramAccount {
   app::service::QSettingsLocalSettings settings{qsettings};
   app::service::AccountState account{client.api, settings, log, "/"};
   app::service::OwnedTasks lasting{log};
+  lumaro::workspace::DeviceProfileRegistry deviceProfiles;
 
   ProgramAccount(QNetworkAccessManager& network, const QUrl& apiBase) : client(network, apiBase) {}
 
-  // The shared demo store's id among the signed-in account's stores.
-  QString storeId() const {
+  // The id of the demo store so named (the shared one by default) among the signed-in account's stores.
+  QString storeId(std::string_view name = SHARED_STORE) const {
     for (const auto& store : account.stores()) {
-      if (store.name == SHARED_STORE) return QString::fromStdString(store.id);
+      if (store.name == name) return QString::fromStdString(store.id);
     }
-    throw std::runtime_error("the shared demo store is missing");
+    throw std::runtime_error("the demo store " + std::string(name) + " is missing");
   }
 
   qsizetype count(const QString& text) const {

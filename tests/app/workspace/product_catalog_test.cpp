@@ -9,6 +9,7 @@
 
 #include "app/service/store_api.h"
 #include "support/open_store.h"
+#include "support/snapshot_finders.h"
 
 namespace lumaro::app::workspace {
 namespace {
@@ -16,6 +17,7 @@ namespace {
 using testing::awaitTask;
 using testing::OpenStore;
 using testing::Operator;
+using testing::tagWithCode;
 using testing::waitUntil;
 using Action = ProductCatalog::Action;
 
@@ -31,13 +33,6 @@ const lumaro::store::Product* productNamed(const lumaro::store::StoreSnapshot& s
 const lumaro::store::Reparto* repartoWithId(const lumaro::store::StoreSnapshot& snapshot, std::string_view id) {
   for (const auto& reparto : *snapshot.repartos) {
     if (reparto.id && std::string_view(*reparto.id) == id) return &reparto;
-  }
-  return nullptr;
-}
-
-const lumaro::store::EslTag* tagWithCode(const lumaro::store::StoreSnapshot& snapshot, std::string_view code) {
-  for (const auto& tag : *snapshot.eslTags) {
-    if (tag.eslCode && std::string_view(*tag.eslCode) == code) return &tag;
   }
   return nullptr;
 }

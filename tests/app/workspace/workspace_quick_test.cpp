@@ -1,7 +1,9 @@
 // Qt Quick Tests of the workspace's controllers: QML binds to a controller of
 // a store open on the real lumaro-service, calls it and awaits its signals.
 #include <QNetworkAccessManager>
+#include <QImage>
 #include <QQmlEngine>
+#include <QTemporaryDir>
 #include <QtQuickTest>
 #include <memory>
 
@@ -38,17 +40,31 @@ class WorkspaceFixture : public QObject {
   Q_INVOKABLE bool hasLabel(const QString& productId) const {
     return store_.provider->getTagForProduct(productId.toStdString()) != nullptr;
   }
+  // A free label of the default type, once the service took it.
+  Q_INVOKABLE void addFreeLabel(const QString& code) {
+    testing::awaitTask(store_.provider->addEslTag(code.toStdString(), {}));
+  }
+  // A PNG picture of that size in a scratch folder, as a file address.
+  Q_INVOKABLE QUrl writePicture(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    const auto path = files_.filePath(QStringLiteral("picture-%1x%2.png").arg(width).arg(height));
+    image.save(path, "PNG");
+    return QUrl::fromLocalFile(path);
+  }
   Q_INVOKABLE QString priceOf(const QString& productId) const {
     const auto* product = store_.provider->getProductById(productId.toStdString());
     return product && product->price ? QString::fromStdString(std::string(*product->price)) : QString();
   }
 
  private:
-  testing::RunningService service_;
+  // A quick simulated Base Station: a station job takes about 1.5 s.
+  testing::RunningService service_{{"--station-step-ms", "300"}};
   QNetworkAccessManager network_;
   testing::Operator owner_;
   testing::OpenStore store_;
   WorkspaceController controller_;
+  QTemporaryDir files_;
 };
 
 class Setup : public QObject {

@@ -107,8 +107,9 @@ TEST(EnabledDeviceTypes, StoreProfilesThenTheCurrentType) {
   EXPECT_EQ(getEnabledDeviceTypes("", profiles), (std::vector<std::string>{"ESL-213BWRY", "ESL-35BWRY"}));
   EXPECT_EQ(getEnabledDeviceTypes(" X1 ", profiles), (std::vector<std::string>{"ESL-213BWRY", "ESL-35BWRY", "X1"}));
   EXPECT_EQ(getEnabledDeviceTypes("ESL-35BWRY", profiles).size(), 2U);
-  EXPECT_EQ(getEnabledDeviceTypes("X1", {}), (std::vector<std::string>{"X1"}));
-  EXPECT_TRUE(getEnabledDeviceTypes("  ", {}).empty());
+  const std::span<const lumaro::store::DeviceProfile> none;
+  EXPECT_EQ(getEnabledDeviceTypes("X1", none), (std::vector<std::string>{"X1"}));
+  EXPECT_TRUE(getEnabledDeviceTypes("  ", none).empty());
 }
 
 }  // namespace
