@@ -616,7 +616,8 @@ QCoro::Task<boost::json::array> StoreDataProvider::updatePlan(const plan::StoreP
 
 QCoro::Task<boost::json::array> StoreDataProvider::updateStoreInfo(lumaro::store::StoreInfoPatch patch) {
   QPointer<StoreDataProvider> self(this);
-  auto committing = commitOps({lumaro::store::ops::UpdateStoreInfo{std::move(patch)}});
+  auto committing = commitOps(
+      {lumaro::store::ops::UpdateStoreInfo{std::make_shared<const lumaro::store::StoreInfoPatch>(std::move(patch))}});
   auto applied = co_await std::move(committing);
   if (self) tellAccountStoreName();
   co_return applied;
