@@ -3,6 +3,8 @@
 #include <charconv>
 #include <unordered_map>
 
+#include "core/store/price.h"
+
 namespace lumaro::server {
 
 std::optional<int> simulatedWriteError(std::string_view eslCode) {
@@ -24,6 +26,15 @@ std::string simulatedFailingCode(std::string_view eslCode, int errorCode) {
   return std::string(eslCode) + "-E" + std::to_string(errorCode);
 }
 
+namespace {
+
+bool writablePrice(const store::QueuedCents& cents) {
+  const auto whole = cents.whole();
+  return whole && *whole >= 0 && *whole <= store::MAX_PRICE_CENTS;
+}
+
+}  // namespace
+
 std::vector<StationWrite> planStationWrites(const store::StoreSnapshot& snapshot) {
   std::vector<StationWrite> writes;
   if (!snapshot.enqueuedPrices) return writes;
@@ -36,6 +47,11 @@ std::vector<StationWrite> planStationWrites(const store::StoreSnapshot& snapshot
   for (const auto& [productId, cents] : snapshot.enqueuedPrices->entries()) {
     StationWrite write{productId, cents, {}, {}};
     if (const auto found = labelsOf.find(productId); found != labelsOf.end()) write.eslCodes = found->second;
+    if (!writablePrice(cents)) {
+      write.failures.push_back({"", std::nullopt, std::string(PRICE_NOT_WRITABLE_MESSAGE)});
+      writes.push_back(std::move(write));
+      continue;
+    }
     if (write.eslCodes.empty()) write.failures.push_back({"", std::nullopt, std::string(NO_LABEL_MESSAGE)});
     for (const auto& code : write.eslCodes) {
       if (const auto error = simulatedWriteError(code)) {

@@ -7,6 +7,9 @@
 //   explains; any other number is an unknown code). Every other label is
 //   written. A queued product without a label cannot be written.
 //
+// A price that is not whole cents from 0 to MAX_PRICE_CENTS (another client
+// may have queued 1e30) is not written either: a label cannot show it.
+//
 // A product leaves the queue only when every label bound to it was written.
 #pragma once
 
@@ -21,6 +24,7 @@
 namespace lumaro::server {
 
 inline constexpr std::string_view NO_LABEL_MESSAGE = "Nessuna etichetta associata al prodotto";
+inline constexpr std::string_view PRICE_NOT_WRITABLE_MESSAGE = "Prezzo fuori dall'intervallo delle etichette";
 
 // The error code that the device code asks for, or none when the label is written.
 std::optional<int> simulatedWriteError(std::string_view eslCode);
@@ -38,7 +42,7 @@ struct StationFailure {
 // One queued product as the station writes it.
 struct StationWrite {
   std::string productId;
-  std::int64_t cents = 0;               // the price written
+  store::QueuedCents cents;            // the price written, as queued
   std::vector<std::string> eslCodes;    // its labels
   std::vector<StationFailure> failures;  // empty: written
   bool written() const { return failures.empty(); }

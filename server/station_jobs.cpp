@@ -45,7 +45,9 @@ std::vector<store::StoreOp> queueEffects(const store::StoreSnapshot& snapshot, c
   for (const auto& write : written) {
     const auto* queued = snapshot.enqueuedPrices ? snapshot.enqueuedPrices->find(write.productId) : nullptr;
     if (!queued || *queued != write.cents) continue;
-    json::object patch{{"priceOriginal", store::formatCentsForDisplay(write.cents)}, {"priceChangedAt", nullptr}};
+    // Only prices a label can show are written, so the written cents are whole.
+    const auto cents = write.cents.whole().value_or(0);
+    json::object patch{{"priceOriginal", store::formatCentsForDisplay(cents)}, {"priceChangedAt", nullptr}};
     ops.emplace_back(store::ops::PatchProduct{write.productId, std::nullopt, std::move(patch)});
     ops.emplace_back(store::ops::DequeuePrice{write.productId});
   }

@@ -28,10 +28,11 @@ std::optional<lumaro::store::StoreSnapshot> migrated(const boost::json::value* s
 
 }  // namespace
 
-QCoro::Task<LoadedStore> apiLoadStore(ApiClient& api, QString storeId) {
+QCoro::Task<LoadedStore> apiLoadStore(ApiClient& api, QString storeId, const CancelToken* cancel) {
   const QString path = storePath(storeId);
   ApiRequest request;
   request.answerLimits = STORE_ANSWER_LIMITS;
+  request.cancel = cancel;
   auto call = api.apiFetch(path, request);
   const auto answer = co_await std::move(call);
   auto snapshot = migrated(bodyMember(answer, "snapshot"));
@@ -44,11 +45,12 @@ QCoro::Task<LoadedStore> apiLoadStore(ApiClient& api, QString storeId) {
 }
 
 QCoro::Task<SavedStore> apiSaveStore(ApiClient& api, QString storeId, lumaro::store::StoreSnapshot snapshot,
-                                     std::optional<std::string> expectedRevision) {
+                                     std::optional<std::string> expectedRevision, const CancelToken* cancel) {
   boost::json::object body{{"snapshot", lumaro::store::snapshotForApiWire(snapshot)}};
   if (expectedRevision) body["expectedRevision"] = *expectedRevision;
   auto request = detail::jsonRequest("PUT", body);
   request.answerLimits = STORE_ANSWER_LIMITS;
+  request.cancel = cancel;
   const QString path = storePath(storeId);
   std::optional<boost::json::value> answer;
   try {
@@ -64,10 +66,11 @@ QCoro::Task<SavedStore> apiSaveStore(ApiClient& api, QString storeId, lumaro::st
 }
 
 QCoro::Task<StoreOpsAnswer> apiStoreOps(ApiClient& api, QString storeId, boost::json::array ops,
-                                        std::optional<std::string> expectedRevision) {
+                                        std::optional<std::string> expectedRevision, const CancelToken* cancel) {
   boost::json::object body{{"ops", std::move(ops)}};
   if (expectedRevision) body["expectedRevision"] = *expectedRevision;
-  const auto request = detail::jsonRequest("POST", body);
+  auto request = detail::jsonRequest("POST", body);
+  request.cancel = cancel;
   const QString path = storePath(storeId) + "/ops";
   std::optional<boost::json::value> answer;
   try {
@@ -88,7 +91,8 @@ QCoro::Task<StoreOpsAnswer> apiStoreOps(ApiClient& api, QString storeId, boost::
   co_return result;
 }
 
-QCoro::Task<protocol::StoreProfile> apiPatchStoreProfile(ApiClient& api, QString storeId, StoreProfilePatch patch) {
+QCoro::Task<protocol::StoreProfile> apiPatchStoreProfile(ApiClient& api, QString storeId, StoreProfilePatch patch,
+                                                         const CancelToken* cancel) {
   const auto number = [](const std::optional<double>& value) -> boost::json::value {
     if (!value) return nullptr;
     return *value;
@@ -101,7 +105,8 @@ QCoro::Task<protocol::StoreProfile> apiPatchStoreProfile(ApiClient& api, QString
                            {"storeKind", toStdString(patch.storeKind)}};
   if (patch.isActive) body["isActive"] = *patch.isActive;
   if (patch.storeAvatarUrl) body["storeAvatarUrl"] = toStdString(*patch.storeAvatarUrl);
-  const auto request = detail::jsonRequest("PATCH", body);
+  auto request = detail::jsonRequest("PATCH", body);
+  request.cancel = cancel;
   const QString path = storePath(storeId) + "/profile";
   auto call = api.apiFetch(path, request);
   const auto answer = co_await std::move(call);

@@ -41,18 +41,24 @@ struct StoreProfilePatch {
   std::optional<QString> storeAvatarUrl;  // sent only when the logo changed
 };
 
+// Each call takes the `cancel` of ApiRequest: when it fires, the request is
+// aborted and the call throws Cancelled. None: the call runs to its end.
+
 // Fails with UserError INVALID_SNAPSHOT_MESSAGE when the snapshot does not migrate.
-QCoro::Task<LoadedStore> apiLoadStore(ApiClient& api, QString storeId);
+QCoro::Task<LoadedStore> apiLoadStore(ApiClient& api, QString storeId, const CancelToken* cancel = nullptr);
 // `expectedRevision` is left out of the body when unknown. A 409 fails with
 // SnapshotConflictError.
 QCoro::Task<SavedStore> apiSaveStore(ApiClient& api, QString storeId, lumaro::store::StoreSnapshot snapshot,
-                                     std::optional<std::string> expectedRevision);
+                                     std::optional<std::string> expectedRevision,
+                                     const CancelToken* cancel = nullptr);
 // `ops` are StoreOp values in their JSON form. 409 → StoreOpsConflictError,
 // 400/422 → StoreOpsRejectedError, no endpoint → StoreOpsUnavailableError.
 QCoro::Task<StoreOpsAnswer> apiStoreOps(ApiClient& api, QString storeId, boost::json::array ops,
-                                        std::optional<std::string> expectedRevision);
+                                        std::optional<std::string> expectedRevision,
+                                        const CancelToken* cancel = nullptr);
 // The answer's `store`: the profile's members only; merge it into the store
 // list's entry (protocol::withStoreProfile) rather than replace the entry.
-QCoro::Task<protocol::StoreProfile> apiPatchStoreProfile(ApiClient& api, QString storeId, StoreProfilePatch patch);
+QCoro::Task<protocol::StoreProfile> apiPatchStoreProfile(ApiClient& api, QString storeId, StoreProfilePatch patch,
+                                                         const CancelToken* cancel = nullptr);
 
 }  // namespace lumaro::app::service

@@ -278,7 +278,7 @@ QCoro::Task<void> StoreDataProvider::load() {
     co_return;
   }
   try {
-    auto loading = service::apiLoadStore(api_, storeId_);
+    auto loading = service::apiLoadStore(api_, storeId_, &tasks_.cancellation());
     auto loaded = co_await std::move(loading);
     if (!self || generation != loadGeneration_) co_return;
     auto revision = loaded.snapshotRevision;
@@ -286,7 +286,7 @@ QCoro::Task<void> StoreDataProvider::load() {
     account_.setStoreDisplay(toQString(loaded.snapshot.storeName), toQString(loaded.snapshot.storePlan));
     if (lumaro::store::replaceOutdatedSeedPlan(loaded.snapshot)) {
       try {
-        auto saving = service::apiSaveStore(api_, storeId_, loaded.snapshot, revision);
+        auto saving = service::apiSaveStore(api_, storeId_, loaded.snapshot, revision, &tasks_.cancellation());
         auto saved = co_await std::move(saving);
         if (!self) co_return;
         revision = saved.snapshotRevision;
@@ -416,7 +416,7 @@ QCoro::Task<void> StoreDataProvider::flushSave() {
   while (const auto* send = lumaro::store::findEffect<ev::SendSave>(step)) {
     std::optional<lumaro::store::SessionEvent> outcome;
     try {
-      auto saving = service::apiSaveStore(api_, storeId_, send->snapshot, send->revision);
+      auto saving = service::apiSaveStore(api_, storeId_, send->snapshot, send->revision, &tasks_.cancellation());
       auto saved = co_await std::move(saving);
       if (!self) co_return;
       outcome = ev::SaveAccepted{std::move(saved.snapshot), std::move(saved.snapshotRevision), nowMs()};
@@ -506,7 +506,7 @@ QCoro::Task<void> StoreDataProvider::resyncWithService() {
   }
   if (!self) co_return;
   if (!lumaro::store::findEffect<ev::FetchStore>(dispatch(ev::ResyncRequested{}))) co_return;
-  auto loading = service::apiLoadStore(api_, storeId_);
+  auto loading = service::apiLoadStore(api_, storeId_, &tasks_.cancellation());
   auto fresh = co_await std::move(loading);
   if (!self) co_return;
   setStoreMeta(fresh.storeMeta);
@@ -530,13 +530,13 @@ QCoro::Task<void> StoreDataProvider::reapplyConflict() {
   if (!lumaro::store::findEffect<ev::FetchStore>(dispatch(ev::ReapplyStarted{}))) co_return;
   QPointer<StoreDataProvider> self(this);
   try {
-    auto loading = service::apiLoadStore(api_, storeId_);
+    auto loading = service::apiLoadStore(api_, storeId_, &tasks_.cancellation());
     auto fresh = co_await std::move(loading);
     if (!self) co_return;
     const auto merged =
         dispatch(ev::ReapplyFetched{std::move(fresh.snapshot), std::move(fresh.snapshotRevision), nowMs()});
     const auto& send = std::get<ev::SendSave>(merged.back());
-    auto saving = service::apiSaveStore(api_, storeId_, send.snapshot, send.revision);
+    auto saving = service::apiSaveStore(api_, storeId_, send.snapshot, send.revision, &tasks_.cancellation());
     auto saved = co_await std::move(saving);
     if (!self) co_return;
     dispatch(ev::ReapplySaved{std::move(saved.snapshot), std::move(saved.snapshotRevision), nowMs()});
@@ -550,7 +550,7 @@ QCoro::Task<void> StoreDataProvider::discardConflict() {
   if (!lumaro::store::findEffect<ev::FetchStore>(dispatch(ev::DiscardStarted{}))) co_return;
   QPointer<StoreDataProvider> self(this);
   try {
-    auto loading = service::apiLoadStore(api_, storeId_);
+    auto loading = service::apiLoadStore(api_, storeId_, &tasks_.cancellation());
     auto fresh = co_await std::move(loading);
     if (!self) co_return;
     setStoreMeta(fresh.storeMeta);
@@ -636,7 +636,8 @@ QCoro::Task<boost::json::array> StoreDataProvider::updatePlan(const plan::StoreP
 
 QCoro::Task<boost::json::array> StoreDataProvider::updateStoreInfo(lumaro::store::StoreInfoPatch patch) {
   QPointer<StoreDataProvider> self(this);
-  auto committing = commitOps({lumaro::store::ops::UpdateStoreInfo{std::move(patch)}});
+  auto committing = commitOps(
+      {lumaro::store::ops::UpdateStoreInfo{std::make_shared<const lumaro::store::StoreInfoPatch>(std::move(patch))}});
   auto applied = co_await std::move(committing);
   if (self) tellAccountStoreName();
   co_return applied;

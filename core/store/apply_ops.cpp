@@ -204,7 +204,7 @@ class Applier {
   }
 
   void operator()(const ops::UpdateStoreInfo& op) {
-    const StoreInfoPatch& patch = op.patch;
+    const StoreInfoPatch& patch = *op.patch;
     if (patch.storeName) {
       const std::string_view name = trimWhitespace(*patch.storeName);
       if (!name.empty()) draft_.storeName = std::string(name);

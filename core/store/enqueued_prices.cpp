@@ -18,15 +18,13 @@ std::optional<EnqueuedPrices> normalizeEnqueuedPrices(const boost::json::value* 
   const auto& entries = stored->get_object();
   EnqueuedPrices prices;
   prices.reserve(entries.size());
-  constexpr double INT64_BOUND = 9223372036854775808.0;  // 2^63
   for (const auto& entry : entries) {
     const auto& value = entry.value();
     if (value.is_int64()) {
       prices.insertOrAssign(entry.key(), value.get_int64());
     } else if (value.is_number()) {
-      const double cents = roundHalfUp(value.to_number<double>());
-      if (std::isfinite(cents) && std::fabs(cents) < INT64_BOUND) {
-        prices.insertOrAssign(entry.key(), static_cast<std::int64_t>(cents));
+      if (const auto cents = QueuedCents::rounded(value.to_number<double>())) {
+        prices.insertOrAssign(entry.key(), *cents);
       }
     } else if (value.is_string()) {
       prices.insertOrAssign(entry.key(), priceStringToCents(value.get_string()));

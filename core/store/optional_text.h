@@ -6,7 +6,9 @@
 // whether or not it holds anything. The store's own members (its logo) and
 // the operations' fields and patches stay `std::optional<std::string>`: one
 // of each per store or per request, handed as they are to the programs that
-// build them. Texts of up to 14 bytes live inside
+// build them; only `upsertProductDevice`'s four optional texts are
+// OptionalText, since that kind sets the size of every operation of a batch
+// (store_ops.h). Texts of up to 14 bytes live inside
 // the value; longer ones in one allocation that copies share (the characters
 // never change once written), so copying a label or a product to change one
 // member allocates nothing for the others.

@@ -15,6 +15,7 @@
 #include "core/plan/store_plan.h"
 #include "core/store/optional_text.h"
 #include "core/store/ordered_map.h"
+#include "core/store/queued_cents.h"
 
 namespace lumaro::store {
 
@@ -100,7 +101,7 @@ struct EslTemplate {
 };
 
 // Product id → cents sent to the queue and not yet written to the label.
-using EnqueuedPrices = InsertionOrderedMap<std::int64_t>;
+using EnqueuedPrices = InsertionOrderedMap<QueuedCents>;
 
 // Products are shared one by one: a change to a few products of a large list
 // copies only those products and the list's pointers.

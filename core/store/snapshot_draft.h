@@ -213,7 +213,7 @@ class SnapshotDraft {
   std::optional<PositionIndex> tagsByCode_;
 
   const EnqueuedPrices* baseQueue_;
-  std::vector<std::pair<std::string, std::int64_t>> queue_;
+  std::vector<std::pair<std::string, QueuedCents>> queue_;
   std::vector<char> queueRemoved_;
   std::size_t queueLive_ = 0;
   // Product id → position, over the base queue until it is copied (same positions).

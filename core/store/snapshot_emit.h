@@ -230,7 +230,11 @@ void snapshotMembers(W& out, const StoreSnapshot& snapshot, const plan::StorePla
     out.beginObject();
     for (const auto& [productId, cents] : *snapshot.enqueuedPrices) {
       out.key(productId);
-      out.integer(cents);
+      if (const auto whole = cents.whole()) {
+        out.integer(*whole);
+      } else {
+        out.number(cents.number());
+      }
     }
     out.endObject();
   }

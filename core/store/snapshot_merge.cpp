@@ -376,7 +376,7 @@ std::shared_ptr<const EnqueuedPrices> mergeEnqueuedPrices(
   if (sizeOf(local) == sizeOf(base) && (sizeOf(local) == 0 || *local == *base)) {
     return sizeOf(fresh) == 0 ? nullptr : freshQueue;
   }
-  const auto entryOf = [](const EnqueuedPrices* map, std::string_view id) -> std::optional<std::int64_t> {
+  const auto entryOf = [](const EnqueuedPrices* map, std::string_view id) -> std::optional<QueuedCents> {
     if (map == nullptr) return std::nullopt;
     const auto* cents = map->find(id);
     return cents == nullptr ? std::nullopt : std::optional(*cents);

@@ -115,6 +115,25 @@ struct Codec<json::value> {
   }
 };
 
+// A text member that may be absent, held in 16 bytes; null counts as absent.
+template <>
+struct Codec<OptionalText> {
+  static bool read(const json::value& value, OptionalText& out, Failure& failure) {
+    if (value.is_null()) {
+      out = std::nullopt;
+      return true;
+    }
+    std::string text;
+    if (!Codec<std::string>::read(value, text, failure)) return false;
+    out = text;
+    return true;
+  }
+  template <class W>
+  static void write(W& out, const OptionalText& text) {
+    out.string(*text);  // only called when present
+  }
+};
+
 // An optional member sent as null counts as absent.
 template <class T>
 struct Codec<std::optional<T>> {
@@ -424,6 +443,8 @@ template <class T>
 inline constexpr bool IS_OPTIONAL = false;
 template <class T>
 inline constexpr bool IS_OPTIONAL<std::optional<T>> = true;
+template <>
+inline constexpr bool IS_OPTIONAL<OptionalText> = true;
 
 template <class T>
 bool isPresent(const T&) {
@@ -433,6 +454,7 @@ template <class T>
 bool isPresent(const std::optional<T>& value) {
   return value.has_value();
 }
+inline bool isPresent(const OptionalText& value) { return value.has_value(); }
 
 template <class T>
 bool readMembers(const json::object& object, T& out, Failure& failure) {

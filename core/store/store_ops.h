@@ -213,14 +213,17 @@ struct DeleteEslTags {
   static constexpr auto fields() { return std::tuple{opField("tagIds", &DeleteEslTags::tagIds)}; }
 };
 
+// Its four optional texts are OptionalText, as a label's are: as
+// std::optional<std::string> they made this kind, and so every StoreOp, 232
+// bytes (see the size check below).
 struct UpsertProductDevice {
   static constexpr std::string_view KIND = "upsertProductDevice";
   std::string productId;
   std::string eslCode;  // trimmed; empty unbinds
-  std::optional<std::string> deviceType;
-  std::optional<std::string> templateName;  // member `template`
-  std::optional<std::string> designTemplateId;
-  std::optional<std::string> newTagId;  // the id of a label this operation creates
+  OptionalText deviceType;
+  OptionalText templateName;  // member `template`
+  OptionalText designTemplateId;
+  OptionalText newTagId;  // the id of a label this operation creates
   static constexpr auto fields() {
     return std::tuple{opField("productId", &UpsertProductDevice::productId),
                       opField("eslCode", &UpsertProductDevice::eslCode),
@@ -269,7 +272,7 @@ struct DeleteReparto {
 
 struct UpdateStoreInfo {
   static constexpr std::string_view KIND = "updateStoreInfo";
-  StoreInfoPatch patch;
+  std::shared_ptr<const StoreInfoPatch> patch;  // never null once read; held shared like a whole product
   static constexpr auto fields() { return std::tuple{opField("patch", &UpdateStoreInfo::patch)}; }
 };
 
@@ -288,6 +291,12 @@ using StoreOp =
                  ops::ClearAllProducts, ops::AddEslTag, ops::UpdateEslTag, ops::AssignEslTag, ops::UnassignEslTag,
                  ops::DeleteEslTag, ops::DeleteEslTags, ops::UpsertProductDevice, ops::ImportEslTags,
                  ops::ReplacePlan, ops::AddReparto, ops::UpdateReparto, ops::DeleteReparto, ops::UpdateStoreInfo>;
+
+// A batch holds an operation or two per product of the store (a list send,
+// a bulk delete), and every operation takes the size of the largest kind: a
+// kind whose members would pass this keeps them shared (AddProduct,
+// UpdateStoreInfo) or as OptionalText (UpsertProductDevice).
+static_assert(sizeof(StoreOp) <= 136, "a large operation kind makes every operation of every batch larger");
 
 // The wire name of the operation's kind (its member `op`).
 std::string_view storeOpKind(const StoreOp& op);

@@ -313,11 +313,14 @@ struct Reducer {
 
   // One last save of pending edits, unless the user chose to forget them. A
   // recorded conflict sends nothing: its revision is stale and the service
-  // would refuse it (leaving asks the user first).
+  // would refuse it (leaving asks the user first). A save still in flight
+  // ends with the session, so its snapshot goes again when nothing newer is
+  // pending.
   void on(Closing) {
     cancelSaveTimer();
-    if (!state.canPersist || state.unsavedForgotten || state.conflict || !state.pendingSave) return;
-    emit(SaveOnClose{*state.pendingSave, state.revision});
+    if (!state.canPersist || state.unsavedForgotten || state.conflict) return;
+    const auto& last = state.pendingSave ? state.pendingSave : state.sending;
+    if (last) emit(SaveOnClose{*last, state.revision});
   }
 };
 

@@ -153,6 +153,30 @@ TEST_F(StationJobsTest, AJobRunsThePhasesWritesTheLabelsAndLeavesTheFailedOneQue
   EXPECT_EQ(owner.send(http::verb::get, "/me")["hubStats"].at("syncCount"), 2);
 }
 
+TEST_F(StationJobsTest, APriceBeyondWhatALabelShowsIsNotWrittenAndStaysQueued) {
+  // Another client stored 1e30 cents for the first product.
+  std::string revision;
+  auto stored = snapshot(&revision);
+  stored["enqueuedPrices"].as_object()[productIds[0]] = 1e30;
+  const auto saved = owner.send(http::verb::put, "/stores/" + storeId,
+                                json::value{{"snapshot", stored}, {"expectedRevision", revision}});
+  ASSERT_EQ(saved.status, 200) << saved.text;
+
+  const auto jobId = start();
+  clock->store(START_MS + 5000);
+  const auto done = job(jobId);
+  EXPECT_EQ(done.str("status"), "done");
+  EXPECT_EQ(json::serialize(done["okProductIds"]), json::serialize(json::array{productIds[1]}));
+  ASSERT_EQ(done["failures"].as_array().size(), 2u);
+  const auto& refused = done["failures"].as_array()[0];
+  EXPECT_EQ(refused.at("eslCode"), "");
+  EXPECT_FALSE(refused.as_object().contains("errorCode"));
+  EXPECT_EQ(refused.at("errorMsg"), json::value(PRICE_NOT_WRITABLE_MESSAGE));
+
+  const auto queue = snapshot().at("enqueuedPrices");
+  EXPECT_EQ(json::serialize(queue), json::serialize(json::object{{productIds[0], 1e30}, {productIds[2], 199}}));
+}
+
 TEST(StationJobsOnTheDemoData, TheFirstWriteInTheDemoStoreFailsTwoLabelsWithCode10) {
   TempDir dir;
   auto clock = std::make_shared<std::atomic<std::int64_t>>(START_MS);

@@ -516,6 +516,54 @@ TEST(StoreDataProviderScriptedTest, ARefusedReapplyKeepsTheMergedCopyUntilASaveI
   EXPECT_TRUE(sent.body.contains("2,00"));
 }
 
+// A provider that ends while its load or its save waits on a service that
+// hangs takes that request with it at once (the client's time-out is 30 s)
+// and nothing of the task runs after it; the save on close, which must
+// outlive the provider, is still sent and left waiting.
+TEST(StoreDataProviderScriptedTest, ItsEndCancelsTheLoadOrTheSaveItWaitsOn) {
+  const QByteArray stored =
+      R"({"snapshotRevision":"1","snapshot":{"storeId":"s1","plan":{"planSource":"svg-import@1","gondolas":[]},)"
+      R"("productsByReparto":{"r":[{"id":"p1","name":"MELE","ean":"1","price":"1,00 €"}]}}})";
+  const testing::ScriptedAnswer stalls{.stall = true};
+  struct Case {
+    const char* waitingIn;
+    bool loadStalls;
+    QByteArray stalledMethod;
+    qsizetype putsAfterTheEnd;  // with the save on close of an unsaved edit
+  };
+  for (const auto& c : {Case{"load", true, "GET", 0}, Case{"flush", false, "PUT", 2}}) {
+    SCOPED_TRACE(c.waitingIn);
+    testing::ScriptedHttpResponder responder;
+    responder.answer("GET", "/api/stores/s1", c.loadStalls ? stalls : testing::ScriptedAnswer{200, "application/json", stored});
+    responder.answer("PUT", "/api/stores/s1", stalls);
+    QNetworkAccessManager network;
+    testing::ProgramAccount program(network, QUrl(responder.baseUrl().toString() + "/api"));
+    StoreDataProvider::Options options;
+    options.reducedMotion = true;
+    options.saveDebounceMs = 0;
+    auto store = std::make_unique<StoreDataProvider>(
+        StoreDataProvider::Services{program.client.api, network, program.account, program.log, program.lasting}, "s1",
+        options);
+    if (!c.loadStalls) {
+      ASSERT_TRUE(waitUntil([&] { return store->bootState() == StoreStates::BootState::Ready; }));
+      store->updateProductLocal("r", "p1", lumaro::store::ProductPatch{{"name", "MIE MELE"}});
+    }
+    const auto sent = [&](const QByteArray& method) {
+      return std::count_if(responder.requests().begin(), responder.requests().end(),
+                           [&](const testing::RecordedRequest& r) { return r.method == method; });
+    };
+    ASSERT_TRUE(waitUntil([&] { return sent(c.stalledMethod) == 1; }));
+    const auto logged = program.log.entries().size();
+
+    store.reset();
+    EXPECT_TRUE(waitUntil([&] { return responder.abandonedCount() == 1; }, std::chrono::seconds(2)));
+    testing::spinFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(responder.abandonedCount(), 1);  // the save on close is not cancelled with it
+    EXPECT_EQ(sent("PUT"), c.putsAfterTheEnd);
+    EXPECT_EQ(program.log.entries().size(), logged);
+  }
+}
+
 // The service stopped and started again while a store is open.
 class ServiceRestartTest : public ::testing::Test {
  protected:

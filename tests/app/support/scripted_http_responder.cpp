@@ -9,7 +9,10 @@ ScriptedHttpResponder::ScriptedHttpResponder() {
   connect(&server_, &QTcpServer::newConnection, this, [this] {
     while (auto* socket = server_.nextPendingConnection()) {
       connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
-      connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+      connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+        if (socket->property("stalled").toBool()) ++abandoned_;
+        socket->deleteLater();
+      });
     }
   });
 }
@@ -49,6 +52,10 @@ void ScriptedHttpResponder::serve(QTcpSocket* socket) {
 
   const auto answer = answers_.value(request.method + ' ' + request.path,
                                      answers_.value(request.path, ScriptedAnswer{404, "text/plain", "no script"}));
+  if (answer.stall) {
+    socket->setProperty("stalled", true);
+    return;
+  }
   QByteArray response = "HTTP/1.1 " + QByteArray::number(answer.status) + " Scripted\r\n";
   response += "Content-Type: " + answer.contentType + "\r\n";
   response += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";

@@ -14,6 +14,7 @@ struct ScriptedAnswer {
   int status = 200;
   QByteArray contentType = "application/json";
   QByteArray body;
+  bool stall = false;  // record the request and never answer, as a service that hangs
 };
 
 struct RecordedRequest {
@@ -32,6 +33,8 @@ class ScriptedHttpResponder : public QObject {
   void answer(const QByteArray& method, const QByteArray& path, ScriptedAnswer answer);
   QUrl baseUrl() const;  // http://127.0.0.1:PORT
   const QList<RecordedRequest>& requests() const { return requests_; }
+  // Stalled requests whose client gave up and closed the connection.
+  int abandonedCount() const { return abandoned_; }
 
  private:
   void serve(QTcpSocket* socket);
@@ -39,6 +42,7 @@ class ScriptedHttpResponder : public QObject {
   QTcpServer server_;
   QHash<QByteArray, ScriptedAnswer> answers_;  // by path, or by "METHOD path"
   QList<RecordedRequest> requests_;
+  int abandoned_ = 0;
 };
 
 }  // namespace lumaro::testing

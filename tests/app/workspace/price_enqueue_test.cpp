@@ -28,7 +28,7 @@ std::optional<std::string> priceIn(const lumaro::store::StoreSnapshot& snapshot,
 
 std::optional<std::int64_t> queuedCents(const lumaro::store::StoreSnapshot& snapshot, std::string_view id) {
   const auto* cents = snapshot.enqueuedPrices ? snapshot.enqueuedPrices->find(id) : nullptr;
-  return cents ? std::optional(*cents) : std::nullopt;
+  return cents ? cents->whole() : std::nullopt;
 }
 
 // Two operators on a service of their own, so each test starts from the demo store.

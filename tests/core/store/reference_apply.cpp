@@ -164,7 +164,7 @@ class PlainStore {
 
   std::vector<Department> departments_;
   std::vector<EslTag> tags_;
-  std::vector<std::pair<std::string, std::int64_t>> queue_;
+  std::vector<std::pair<std::string, QueuedCents>> queue_;
 };
 
 }  // namespace

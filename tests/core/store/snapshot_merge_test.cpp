@@ -348,7 +348,7 @@ TEST(MergeEnqueuedPrices, LocalChangesWinIncludingRemovals) {
   const auto text = [](const std::shared_ptr<const EnqueuedPrices>& merged) {
     if (!merged) return std::string("none");
     std::string out;
-    for (const auto& [id, cents] : *merged) out += id + "=" + std::to_string(cents) + " ";
+    for (const auto& [id, cents] : *merged) out += id + "=" + cents.text() + " ";
     return out;
   };
   const auto base = queue({{"a", 1}, {"b", 2}, {"c", 3}});

@@ -296,8 +296,8 @@ const std::vector<MemberCase> QUEUE_CASES{
         MemberCase{"halvesRoundUpwards", R"("enqueuedPrices":{"a":2.5,"b":-2.5,"c":0.49999999999999994})",
                    "/enqueuedPrices", R"({"a":3,"b":-2,"c":0})"},
         MemberCase{"unreadableTextIsZero", R"("enqueuedPrices":{"p":"gratis"})", "/enqueuedPrices", R"({"p":0})"},
-        MemberCase{"centsBeyondRangeDropped", R"("enqueuedPrices":{"p":1e30,"q":18446744073709551615,"r":5})",
-                   "/enqueuedPrices", R"({"r":5})"},
+        MemberCase{"centsBeyond64BitsKept", R"("enqueuedPrices":{"p":1e30,"q":18446744073709551615,"r":5})",
+                   "/enqueuedPrices", R"({"p":1e+30,"q":18446744073709551616,"r":5})"},
         MemberCase{"emptyQueueAbsent", R"("enqueuedPrices":{})", "/enqueuedPrices", ""},
         MemberCase{"queueWithNothingUsableAbsent", R"("enqueuedPrices":{"p":false})", "/enqueuedPrices", ""},
         MemberCase{"queueNotAnObjectAbsent", R"("enqueuedPrices":[1,2])", "/enqueuedPrices", ""}

@@ -92,7 +92,7 @@ inline std::string tagsView(const StoreSnapshot& snapshot) {
 inline std::string queueView(const StoreSnapshot& snapshot) {
   std::string out;
   if (!snapshot.enqueuedPrices) return out;
-  for (const auto& [id, cents] : *snapshot.enqueuedPrices) out += (out.empty() ? "" : " ") + id + "=" + std::to_string(cents);
+  for (const auto& [id, cents] : *snapshot.enqueuedPrices) out += (out.empty() ? "" : " ") + id + "=" + cents.text();
   return out;
 }
 

@@ -61,10 +61,12 @@ TEST(StoreOpJson, EveryKindReadsAndWritesBackTheSameText) {
 TEST(StoreOpJson, OptionalMembersAreLeftOutNeverNull) {
   const auto read = readStoreOps(boost::json::parse(
       R"([{"op":"deleteProduct","productId":"p1","repartoId":null,"extra":true},
-          {"op":"importProductsCatalog","rows":[{"ean":"1","name":"A","price":"1","brand":null,"attributes":null}]}])"));
+          {"op":"importProductsCatalog","rows":[{"ean":"1","name":"A","price":"1","brand":null,"attributes":null}]},
+          {"op":"upsertProductDevice","productId":"p1","eslCode":"E1","deviceType":null,"template":"T","newTagId":null}])"));
   ASSERT_TRUE(read.ok()) << read.error;
   EXPECT_EQ(storeOpsToText(read.ops),
-            R"([{"op":"deleteProduct","productId":"p1"},{"op":"importProductsCatalog","rows":[{"ean":"1","name":"A","price":"1"}]}])");
+            R"([{"op":"deleteProduct","productId":"p1"},{"op":"importProductsCatalog","rows":[{"ean":"1","name":"A","price":"1"}]},)"
+            R"({"op":"upsertProductDevice","productId":"p1","eslCode":"E1","template":"T"}])");
 }
 
 TEST(StoreOpJson, EqualityLooksAtEveryMember) {
@@ -125,6 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadBatch{R"([{"op":"addEslTag","tag":{"id":""}}])", "ops[0]: addEslTag: tag.id must be a non-empty string"},
         BadBatch{R"([{"op":"replacePlan","plan":[]}])", "ops[0]: replacePlan: plan must be an object"},
         BadBatch{R"([{"op":"upsertProductDevice","productId":"p"}])", "ops[0]: upsertProductDevice: needs eslCode"},
+        BadBatch{R"([{"op":"upsertProductDevice","productId":"p","eslCode":"E","deviceType":5}])",
+                 "ops[0]: upsertProductDevice: deviceType must be a string"},
+        BadBatch{R"([{"op":"updateStoreInfo"}])", "ops[0]: updateStoreInfo: needs patch"},
         BadBatch{R"([{"op":"enqueuePrice","productId":"p","cents":-250}])",
                  "ops[0]: enqueuePrice: cents must be whole cents from 0 to 99999999999"},
         BadBatch{R"([{"op":"enqueuePrice","productId":"p","cents":100000000000}])",
