@@ -15,6 +15,7 @@
 
 #include "app/host/builtin_fonts.h"
 #include "app/host/file_drops.h"
+#include "app/host/frame_log.h"
 #include "app/host/host_context.h"
 #include "app/host/logging.h"
 #include "app/host/native_facilities.h"
@@ -146,6 +147,7 @@ using namespace lumaro::app;
     window->setMaximumSize(window->size());
   }
   if (build::WINDOW_FULLSCREEN) window->showFullScreen();
+  if (auto* quickWindow = qobject_cast<QQuickWindow*>(window)) host::startFrameLogFromEnvironment(*quickWindow);
   // Closing the window, and SIGTERM with it, saves the open store first.
   app::store::WindowCloseGuard closeGuard(*window, storeSessions);
   host::TerminationRequests terminations;
