@@ -134,13 +134,19 @@ QCoro::Task<void> ProductListModel::runPasses() {
     again_ = false;
     const auto* current = snapshot();
     if (!current) break;
-    Pass pass{*current, products_, filter_, workspace_->ultimiCambi()->filterNowMs()};
+    const lw::ListFilter filter = filter_;
+    Pass pass{*current, products_, filter, workspace_->ultimiCambi()->filterNowMs()};
     auto future = QtConcurrent::run([pass = std::move(pass)] { return pass.run(); });
     Pass::Result result = co_await std::move(future);
     if (!self) co_return;
     if (result.repartos) repartoOptions_.setOptions(std::move(*result.repartos));
     if (result.deviceTypes) deviceTypeOptions_.setOptions(std::move(*result.deviceTypes));
-    applyRows(std::move(result.products), result.positions);
+    if (lw::asksForTheSameRows(filter, shownFilter_)) {
+      applyRows(std::move(result.products), result.positions);
+    } else {
+      replaceRows(std::move(result.products), result.positions);
+    }
+    shownFilter_ = filter;
   } while (again_);
   running_ = false;
   emit filteringChanged();
@@ -208,6 +214,18 @@ void ProductListModel::applyRows(std::shared_ptr<const lw::ListProducts> product
   rows_ = std::move(next);
   dropVanishedSelection();
   rowsDataChanged();
+  emit rowsChanged();
+}
+
+void ProductListModel::replaceRows(std::shared_ptr<const lw::ListProducts> products,
+                                   const std::vector<std::uint32_t>& positions) {
+  beginResetModel();
+  products_ = std::move(products);
+  rows_.clear();
+  rows_.reserve(positions.size());
+  for (const std::uint32_t position : positions) rows_.push_back(&products_->entries()[position]);
+  endResetModel();
+  dropVanishedSelection();
   emit rowsChanged();
 }
 

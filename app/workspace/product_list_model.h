@@ -5,9 +5,11 @@
 // Filtering a large store runs on a worker thread over the snapshot, which is
 // immutable and shared, so typing never holds a frame; at most one pass runs,
 // and inputs that change meanwhile start one more pass when it ends. A new
-// result changes the rows in place (removals, insertions, a relayout when the
-// order changed, data changes), never with a reset: the view keeps its scroll
-// position and the delegates it has, with their focused editor.
+// search or mode replaces the rows at once (one reset: the user asked for
+// other rows). A changed store under the same search changes the rows in
+// place (removals, insertions, a relayout when the order changed, data
+// changes): the view keeps its scroll position and the delegates it has,
+// with their focused editor.
 #pragma once
 
 #include <QAbstractListModel>
@@ -130,12 +132,15 @@ class ProductListModel : public QAbstractListModel {
   QCoro::Task<void> runPasses();
   void applyRows(std::shared_ptr<const lumaro::workspace::ListProducts> products,
                  const std::vector<std::uint32_t>& positions);
+  void replaceRows(std::shared_ptr<const lumaro::workspace::ListProducts> products,
+                   const std::vector<std::uint32_t>& positions);
   void dropVanishedSelection();
   void rowsDataChanged();
   const lumaro::store::StoreSnapshot* snapshot() const;
 
   QPointer<WorkspaceController> workspace_;
   lumaro::workspace::ListFilter filter_;
+  lumaro::workspace::ListFilter shownFilter_;  // the filter of the rows shown
   std::shared_ptr<const lumaro::workspace::ListProducts> products_;
   std::vector<const lumaro::workspace::ListEntry*> rows_;  // into products_
   std::unordered_set<std::string> selected_;

@@ -88,6 +88,11 @@ std::string_view repartoIconOf(const ListEntry& entry) {
 
 std::string searchKey(std::string_view search) { return store::foldCase(trimWhitespace(search)); }
 
+bool asksForTheSameRows(const ListFilter& a, const ListFilter& b) {
+  return searchKey(a.search) == searchKey(b.search) && a.ultimiCambiMode == b.ultimiCambiMode &&
+         a.assignMode == b.assignMode;
+}
+
 bool narrowsRows(const ListFilter& filter) {
   return !searchKey(filter.search).empty() || (filter.ultimiCambiMode && !filter.assignMode);
 }

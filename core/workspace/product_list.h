@@ -73,6 +73,9 @@ struct ListFilter {
 
 // The search as compared: trimmed and case-folded; empty for no search.
 std::string searchKey(std::string_view search);
+// Whether two filters ask for the same rows (the same search, modes): a
+// changed focus alone does not ask for other rows.
+bool asksForTheSameRows(const ListFilter& a, const ListFilter& b);
 // Whether the filter narrows the rows (a search, or the Ultimi cambi mode outside assign mode).
 bool narrowsRows(const ListFilter& filter);
 

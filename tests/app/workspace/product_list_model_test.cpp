@@ -1,8 +1,8 @@
 // The product list's rows over the demo store on the real lumaro-service:
 // the search and the Ultimi cambi filter narrow them, a typed price and a
 // second operator's changes update them in place (watched by Qt's model
-// tester, and never with a reset), and the selection follows the rules of
-// the select-all box.
+// tester, and never with a reset: only a new search replaces the rows), and
+// the selection follows the rules of the select-all box.
 #include "app/workspace/product_list_model.h"
 
 #include <QAbstractItemModelTester>
@@ -28,9 +28,11 @@ class ProductListModelTest : public ::testing::Test {
   }
 
   void settle() { ASSERT_TRUE(waitUntil([&] { return !list.filtering() && list.totalCount() > 0; })); }
+  // A new search replaces the rows; the resets counted after it are the store's.
   void search(const char* text) {
     list.setSearchText(text);
     settle();
+    resets.clear();
   }
 
   QString roleOf(int row, int role) const { return list.data(list.index(row), role).toString(); }
@@ -78,7 +80,6 @@ TEST_F(ProductListModelTest, TheSearchNarrowsTheRowsAndTheHeaderCountsThem) {
     EXPECT_EQ(list.header(), c.header) << c.search;
     EXPECT_EQ(list.emptyText(), c.empty) << c.search;
   }
-  EXPECT_EQ(resets.count(), 0);
 }
 
 TEST_F(ProductListModelTest, ATypedPriceMarksItsRowInPlace) {
@@ -150,6 +151,7 @@ TEST_F(ProductListModelTest, TheUltimiCambiFilterKeepsTheRowBeingTyped) {
   ASSERT_TRUE(waitUntil([&] { return !list.filtering() && list.count() < 16; }));
   EXPECT_GE(rowOf("LATTE INTERO 1L"), 0);
   EXPECT_NE(list.header().indexOf("/16)"), -1);
+  resets.clear();  // the mode asked for other rows; what follows changes them in place
 
   // Typed back to the label's price while focused: the row stays until the field is left.
   list.setFocusedPriceProductId(latte);
@@ -158,6 +160,7 @@ TEST_F(ProductListModelTest, TheUltimiCambiFilterKeepsTheRowBeingTyped) {
   EXPECT_GE(rowOf("LATTE INTERO 1L"), 0);
   list.setFocusedPriceProductId("");
   ASSERT_TRUE(waitUntil([&] { return !list.filtering() && rowOf("LATTE INTERO 1L") < 0; }));
+  EXPECT_EQ(resets.count(), 0);
 
   // Assign mode shows every product.
   list.setAssignMode(true);
