@@ -26,6 +26,7 @@ Rectangle {
     required property string repartoId
     required property string repartoIcon
     required property string deviceCode
+    required property string deviceType
     required property string ultimoCambio
     required property string ultimoPrezzo
     required property string price
@@ -94,16 +95,19 @@ Rectangle {
             onCommitted: value => row.workspace.catalog.handleListRepartoChange(row.productId, row.repartoId, value)
         }
         Item { width: 8; height: 1 }
-        Label {
-            width: 160; height: parent.height
-            leftPadding: 8
-            verticalAlignment: Text.AlignVCenter
-            text: row.deviceCode !== "" ? row.deviceCode : "—"
-            font.family: Theme.monoFont
-            color: row.deviceCode !== "" ? Theme.ink : Theme.mutedInk
+        CellCombobox {
+            width: 152; anchors.verticalCenter: parent.verticalCenter
+            value: row.deviceCode
+            options: row.rows.codeOptions
+            monospace: true
+            minimumListWidth: 200
+            enabled: row.editable
+            placeholderText: "—"
             Accessible.name: "Device code di " + row.name
+            onActiveFocusChanged: if (activeFocus) row.rows.prepareCodeOptions(row.productId, row.deviceType)
+            onCommitted: value => row.workspace.catalog.handleListDeviceCodeChange(row.productId, value)
         }
-        Label {
+        Item { width: 8; height: 1 }        Label {
             width: 88; height: parent.height
             leftPadding: 8
             verticalAlignment: Text.AlignVCenter

@@ -11,6 +11,7 @@
 #include "app/workspace/workspace_controller.h"
 #include "core/store/price.h"
 #include "core/workspace/device_types.h"
+#include "core/workspace/esl_tags.h"
 #include "core/workspace/product_form.h"
 
 namespace lumaro::app::workspace {
@@ -310,6 +311,18 @@ void ProductListModel::dropVanishedSelection() {
 void ProductListModel::setDeviceTypeDraft(const QString& productId, const QString& type) {
   deviceTypeDrafts_[productId.toStdString()] = type.toStdString();
   rowsDataChanged();
+}
+
+void ProductListModel::prepareCodeOptions(const QString& productId, const QString& deviceType) {
+  const auto* current = snapshot();
+  std::vector<views::Option> options;
+  if (current && current->eslTags) {
+    for (const auto& tag : lw::unusedTagsOfType(*current->eslTags, deviceType.toStdString(), productId.toStdString())) {
+      const QString code = toQString(lumaro::store::trimWhitespace(*tag.eslCode));
+      options.push_back({code, code, {}});
+    }
+  }
+  codeOptions_.setOptions(std::move(options));
 }
 
 // ---- rows -----------------------------------------------------------------------------------------

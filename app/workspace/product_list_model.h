@@ -54,6 +54,9 @@ class ProductListModel : public QAbstractListModel {
   // The pickers' choices, made once per change of the store, not per row.
   Q_PROPERTY(lumaro::app::views::OptionList* repartoOptions READ repartoOptions CONSTANT)
   Q_PROPERTY(lumaro::app::views::OptionList* deviceTypeOptions READ deviceTypeOptions CONSTANT)
+  // The free labels of one row's type, for the device code cell being edited
+  // (one at a time): prepareCodeOptions fills it when that cell takes the focus.
+  Q_PROPERTY(lumaro::app::views::OptionList* codeOptions READ codeOptions CONSTANT)
 
  public:
   enum class SelectAll { Disabled, Unchecked, Mixed, Checked };
@@ -103,6 +106,7 @@ class ProductListModel : public QAbstractListModel {
   QStringList selectedIds() const;
   views::OptionList* repartoOptions() { return &repartoOptions_; }
   views::OptionList* deviceTypeOptions() { return &deviceTypeOptions_; }
+  views::OptionList* codeOptions() { return &codeOptions_; }
 
   Q_INVOKABLE void toggleSelected(const QString& productId);
   // Selects every visible row, or deselects them all when all were selected;
@@ -111,6 +115,8 @@ class ProductListModel : public QAbstractListModel {
   Q_INVOKABLE void clearSelection();
   // The device type chosen in assign mode for a product without a label yet.
   Q_INVOKABLE void setDeviceTypeDraft(const QString& productId, const QString& type);
+  // The labels with a code of that type that are free or bound to the product, by code.
+  Q_INVOKABLE void prepareCodeOptions(const QString& productId, const QString& deviceType);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
@@ -147,6 +153,7 @@ class ProductListModel : public QAbstractListModel {
   std::unordered_map<std::string, std::string> deviceTypeDrafts_;
   views::OptionList repartoOptions_;
   views::OptionList deviceTypeOptions_;
+  views::OptionList codeOptions_;
   bool running_ = false;
   bool again_ = false;
   std::unique_ptr<service::OwnedTasks> tasks_;  // last: its tasks are let go before what they use

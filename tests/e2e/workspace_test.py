@@ -186,6 +186,16 @@ def main():
         ui.xkey('Escape')
         ui.wait_until(lambda: not ui.find_all(app, role='push button', name='Salva', showing=True), timeout=10,
                       what='the card to close')
+
+        # The deleted products freed their labels: one is bound from the device code cell; a code
+        # that is no free label is refused and the cell shows what it had.
+        commit_cell(app, 'Device code di GELATO VANIGLIA', 'esl-3021')
+        gelato = products_of(store_snapshot(address)[2])['GELATO VANIGLIA'][1]['id']
+        wait_in_service(address, lambda s: any(t.get('eslCode') == 'ESL-3021' and t.get('productId') == gelato
+                                               for t in s.get('eslTags', [])), 'the label bound to the product')
+        commit_cell(app, 'Device code di GELATO VANIGLIA', 'ESL-9999')
+        cell = ui.find(app, name='Device code di GELATO VANIGLIA', showing=True)
+        ui.wait_until(lambda: ui.text_of(cell) == 'ESL-3021', timeout=10, what='the refused code restored')
         ui.type_into(search, '')
         ui.xkey('BackSpace')
         header(app, 'Nome prodotto (15)')
