@@ -22,34 +22,19 @@
 #include <vector>
 
 #include "core/store/apply_ops.h"
-#include "core/store/snapshot_reader.h"
 #include "core/workspace/price_queue.h"
+
+#include "generated_store.h"
 
 namespace {
 
 using namespace lumaro;
 using store::StoreSnapshot;
 
-// "now" of the generated stores: 2025-03-12T12:00:00Z.
-constexpr std::int64_t NOW_MS = 1'741'780'800'000;
+using bench::localTime;
+using bench::NOW_MS;
+using bench::readSnapshotFile;
 constexpr double PERCENT = 10;
-
-workspace::LocalDateTime localTime(std::int64_t epochMs) {
-  const std::time_t seconds = static_cast<std::time_t>(epochMs / 1000 - (epochMs % 1000 < 0 ? 1 : 0));
-  std::tm local{};
-  ::localtime_r(&seconds, &local);
-  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min};
-}
-
-std::optional<StoreSnapshot> readSnapshotFile(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return std::nullopt;
-  std::string text;
-  char chunk[1 << 16];
-  for (std::size_t read; (read = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, read);
-  std::fclose(file);
-  return store::readSnapshotText(text, NOW_MS);
-}
 
 // The selection of "every product": their ids in the store's order.
 std::vector<std::string> everyProductId(const StoreSnapshot& snapshot) {

@@ -27,16 +27,18 @@
 #include <string_view>
 #include <vector>
 
-#include "core/store/snapshot_reader.h"
 #include "core/workspace/product_list.h"
+
+#include "generated_store.h"
 
 namespace {
 
 using namespace lumaro;
 using store::StoreSnapshot;
 
-// "now" of the generated stores: 2025-03-12T12:00:00Z.
-constexpr std::int64_t NOW_MS = 1'741'780'800'000;
+using bench::localTime;
+using bench::NOW_MS;
+using bench::readSnapshotFile;
 // Filter passes in one process: the first one pays for cold caches (and the
 // peer's compiler), the median one is what a user typing meets.
 constexpr int PASSES = 7;
@@ -55,23 +57,6 @@ constexpr std::array<Query, 6> QUERIES{{
     {"nonsense", "zqxwv", false},
     {"ultimi", "", true},
 }};
-
-workspace::LocalDateTime localTime(std::int64_t epochMs) {
-  const std::time_t seconds = static_cast<std::time_t>(epochMs / 1000 - (epochMs % 1000 < 0 ? 1 : 0));
-  std::tm local{};
-  ::localtime_r(&seconds, &local);
-  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min};
-}
-
-std::optional<StoreSnapshot> readSnapshotFile(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return std::nullopt;
-  std::string text;
-  char chunk[1 << 16];
-  for (std::size_t read; (read = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, read);
-  std::fclose(file);
-  return store::readSnapshotText(text, NOW_MS);
-}
 
 workspace::ListFilter filterOf(const Query& query) {
   workspace::ListFilter filter;
