@@ -10,7 +10,6 @@ Rectangle {
     id: header
 
     required property ProductListModel rows
-    required property var columns
     required property real stickyX
     required property int selectWidth
     required property int imageWidth
@@ -24,21 +23,13 @@ Rectangle {
     Row {
         x: header.stickyWidth
         height: parent.height
-        Repeater {
-            model: header.columns
-            Label {
-                required property var modelData
-                width: modelData.width
-                height: 44
-                leftPadding: 8
-                verticalAlignment: Text.AlignVCenter
-                text: modelData.title
-                color: Theme.mutedInk
-                font.pixelSize: 13
-                font.weight: Font.DemiBold
-                elide: Text.ElideRight
-            }
-        }
+        HeaderCell { width: 140; text: "Ultimo cambio" }
+        HeaderCell { width: 200; text: "Bar Code" }
+        HeaderCell { width: 200; text: "SKU" }
+        HeaderCell { width: 120; text: "Reparti" }
+        HeaderCell { width: 160; text: "Device Code" }
+        HeaderCell { width: 88; text: "Ultimo prezzo" }
+        HeaderCell { width: 84; text: "Prezzo" }
     }
     Rectangle {
         x: header.stickyX
@@ -77,4 +68,14 @@ Rectangle {
         }
     }
     Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.cardBorder }
+
+    component HeaderCell: Label {
+        height: 44
+        leftPadding: 8
+        verticalAlignment: Text.AlignVCenter
+        color: Theme.mutedInk
+        font.pixelSize: 13
+        font.weight: Font.DemiBold
+        elide: Text.ElideRight
+    }
 }

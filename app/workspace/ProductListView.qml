@@ -21,17 +21,9 @@ Item {
     readonly property int selectWidth: 44
     readonly property int imageWidth: 64
     readonly property int stickyWidth: selectWidth + imageWidth + nameWidth
-    readonly property var columns: [
-        { key: "ultimoCambio", title: "Ultimo cambio", width: 140 },
-        { key: "ean", title: "Bar Code", width: 200 },
-        { key: "sku", title: "SKU", width: 200 },
-        { key: "reparto", title: "Reparti", width: 120 },
-        { key: "deviceCode", title: "Device Code", width: 160 },
-        { key: "ultimoPrezzo", title: "Ultimo prezzo", width: 88 },
-        { key: "price", title: "Prezzo", width: 84 },
-        { key: "delete", title: "", width: 36 }
-    ]
-    readonly property int restWidth: columns.reduce((sum, column) => sum + column.width, 0)
+    // The columns after the name: Ultimo cambio 140, Bar Code and SKU 200, Reparti 120,
+    // Device Code 160, Ultimo prezzo 88, Prezzo 84, delete 36 (the rows and the header draw them).
+    readonly property int restWidth: 1028
     readonly property int nameWidth: Math.max(320, table.width - selectWidth - imageWidth - restWidth)
 
     ColumnLayout {
@@ -95,7 +87,6 @@ Item {
                 x: -table.contentX
                 width: table.contentWidth
                 rows: view.rows
-                columns: view.columns
                 stickyX: table.contentX
                 selectWidth: view.selectWidth
                 imageWidth: view.imageWidth
